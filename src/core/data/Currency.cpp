@@ -1,0 +1,1 @@
+#include "core/data/Currency.h"
