@@ -33,8 +33,12 @@ public:
     // Always exactly `decimals` places (0..4), rounded half to even.
     QString toFixed(int decimals) const;
 
-    // Rounded to `places` decimals (0..4), halves to even.
+    // Rounded to `places` decimals (0..4; other values are clamped), halves to even.
+    // Only within half a unit of the int64 edges can the rounded value fail to fit; there the
+    // value truncated to `places` decimals (the nearest one that fits) is returned.
     Currency rounded(int places = 2) const;
+    // Rounded like rounded(), nullopt when the rounded value does not fit.
+    std::optional<Currency> checkedRounded(int places = 2) const;
     // Rounded value truncated toward zero to `places` decimals.
     Currency truncated(int places) const;
 
@@ -46,6 +50,8 @@ public:
     std::optional<Currency> checkedMulInt(std::int64_t factor) const;
     // Quotient rounded half to even to four places.
     std::optional<Currency> checkedDiv(Currency other) const;
+    // -value; nullopt for the most negative value.
+    std::optional<Currency> checkedNegated() const;
 
     // Integer part, truncated toward zero.
     std::int64_t integerPart() const { return m_raw / Scale; }
