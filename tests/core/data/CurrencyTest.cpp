@@ -88,8 +88,9 @@ TEST(CurrencyTest, ParsesTextIndependentOfLocale)
     for (const ParseCase &c : cases) {
         const auto value = Currency::parse(QString::fromLatin1(c.text));
         EXPECT_EQ(value.has_value(), c.ok) << '"' << c.text << '"';
-        if (value && c.ok)
+        if (value && c.ok) {
             EXPECT_EQ(value->raw(), c.raw) << '"' << c.text << '"';
+        }
     }
 }
 
