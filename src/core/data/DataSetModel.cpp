@@ -1,0 +1,163 @@
+#include "core/data/DataSetModel.h"
+
+namespace tessaro {
+
+DataSetModel::DataSetModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void DataSetModel::setDataSet(DataSet *dataSet)
+{
+    beginResetModel();
+    m_dataSet = dataSet;
+    m_captions.clear();
+    m_view.setDataSet(dataSet);
+    rebuildColumns();
+    endResetModel();
+}
+
+void DataSetModel::setFilter(DataView::Predicate predicate)
+{
+    beginResetModel();
+    m_view.setFilter(std::move(predicate));
+    endResetModel();
+}
+
+void DataSetModel::setSortKeys(const QList<SortKey> &keys)
+{
+    beginResetModel();
+    m_view.setSortKeys(keys);
+    endResetModel();
+}
+
+void DataSetModel::refresh()
+{
+    beginResetModel();
+    m_view.refresh();
+    rebuildColumns();
+    endResetModel();
+}
+
+void DataSetModel::rebuildColumns()
+{
+    m_columns.clear();
+    if (!m_dataSet)
+        return;
+    for (int c = 0; c < m_dataSet->fieldCount(); ++c) {
+        if (!m_dataSet->field(c).isHidden())
+            m_columns.append(c);
+    }
+}
+
+void DataSetModel::setCaption(int fieldColumn, const QString &caption)
+{
+    m_captions.insert(fieldColumn, caption);
+    const int section = modelColumn(fieldColumn);
+    if (section >= 0)
+        emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_dataSet ? 0 : m_view.count();
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_dataSet || !index.isValid() || index.row() >= m_view.count() || index.column() >= m_columns.size())
+        return QVariant();
+    const int row = m_view.sourceRow(index.row());
+    const int column = m_columns[index.column()];
+    if (row >= m_dataSet->rowCount())
+        return QVariant();
+    const FieldKind kind = m_dataSet->kind(column);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (kind == FieldKind::Bool)
+            return QVariant();
+        return m_dataSet->displayText(row, column);
+    case Qt::EditRole:
+        return m_dataSet->value(row, column);
+    case Qt::CheckStateRole:
+        if (kind != FieldKind::Bool)
+            return QVariant();
+        return m_dataSet->isNull(row, column) || !m_dataSet->boolValue(row, column) ? Qt::Unchecked : Qt::Checked;
+    case Qt::TextAlignmentRole:
+        switch (kind) {
+        case FieldKind::Int32:
+        case FieldKind::Int64:
+        case FieldKind::Float64:
+        case FieldKind::Currency:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    case SourceRowRole:
+        return row;
+    default:
+        return QVariant();
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_dataSet || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int row = m_view.sourceRow(index.row());
+    const int column = m_columns[index.column()];
+    bool ok = false;
+    if (role == Qt::CheckStateRole && m_dataSet->kind(column) == FieldKind::Bool) {
+        m_dataSet->setBool(row, column, value.toInt() == Qt::Checked);
+        ok = true;
+    } else if (role == Qt::EditRole) {
+        ok = m_dataSet->setValue(row, column, value);
+    }
+    if (ok)
+        emit dataChanged(index, index);
+    return ok;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!m_dataSet || !index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    const int column = m_columns.value(index.column(), -1);
+    if (column < 0 || m_readOnly || m_dataSet->field(column).isReadOnly())
+        return f;
+    if (m_dataSet->kind(column) == FieldKind::Bool)
+        return f | Qt::ItemIsUserCheckable;
+    if (m_dataSet->kind(column) == FieldKind::Blob)
+        return f;
+    return f | Qt::ItemIsEditable;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_dataSet)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const int column = m_columns.value(section, -1);
+    if (column < 0)
+        return QVariant();
+    return m_captions.value(column, m_dataSet->field(column).name);
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    const int field = fieldColumn(column);
+    if (field < 0)
+        return;
+    emit layoutAboutToBeChanged();
+    m_view.setSortKeys({SortKey{field, order == Qt::DescendingOrder}});
+    emit layoutChanged();
+}
+
+}

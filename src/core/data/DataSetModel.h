@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/data/DataView.h"
+
+#include <QAbstractTableModel>
+
+namespace tessaro {
+
+// Table model over a dataset for grids: one model row per row of the view (filtered and
+// sorted), one model column per field that is not hidden. The model does not own the dataset.
+// Display texts come from DataSet::displayText; the edit role gives typed values and
+// setData converts texts and values to the field's kind.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Role for the dataset row number behind a model row.
+    static constexpr int SourceRowRole = Qt::UserRole + 1;
+
+    explicit DataSetModel(QObject *parent = nullptr);
+
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const { return m_dataSet; }
+    void setFilter(DataView::Predicate predicate);
+    void setSortKeys(const QList<SortKey> &keys);
+    const DataView &view() const { return m_view; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Recomputes the view and the visible columns after the dataset changed.
+    void refresh();
+
+    int sourceRow(int modelRow) const { return m_view.sourceRow(modelRow); }
+    int fieldColumn(int modelColumn) const { return m_columns.value(modelColumn, -1); }
+    int modelColumn(int fieldColumn) const { return int(m_columns.indexOf(fieldColumn)); }
+    // Header text of a field (its name until set).
+    void setCaption(int fieldColumn, const QString &caption);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    void rebuildColumns();
+
+    DataSet *m_dataSet = nullptr;
+    DataView m_view;
+    QList<int> m_columns;
+    QHash<int, QString> m_captions;
+    bool m_readOnly = false;
+};
+
+}
