@@ -107,7 +107,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
 
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!m_dataSet || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+    if (!m_dataSet || !index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     const int row = m_view.sourceRow(index.row());
     const int column = m_columns[index.column()];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/DataSet.h"
+#include "core/data/Packet.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
