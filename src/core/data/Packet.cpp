@@ -89,7 +89,8 @@ struct PacketAccess
                 DataSet::VarRef ref;
                 std::memcpy(&ref, src, sizeof ref);
                 p = putVarUIntAt(p, ref.length);
-                std::memcpy(p, col.arena.data() + ref.offset, ref.length);
+                if (ref.length)
+                    std::memcpy(p, col.arena.data() + ref.offset, ref.length);
                 p += ref.length;
             } else {
                 std::memcpy(p, src, col.width);  // little-endian hosts only (checked below)
@@ -289,8 +290,10 @@ struct PacketAccess
                 if (!col.arena.tryGrow(len))
                     return in.fail(QStringLiteral("out of memory"));
                 const DataSet::VarRef ref{std::uint32_t(col.arena.size()), len};
-                std::memcpy(col.arena.data() + col.arena.size(), in.p, len);
-                col.arena.resize(col.arena.size() + len);
+                if (len) {
+                    std::memcpy(col.arena.data() + col.arena.size(), in.p, len);
+                    col.arena.resize(col.arena.size() + len);
+                }
                 std::memcpy(dst, &ref, sizeof ref);
                 in.p += len;
                 break;
