@@ -259,7 +259,7 @@ QStringList readLines(const QString &path, const QString &file)
 class Loader
 {
 public:
-    explicit Loader(const QString &folder) : m_folder(folder) {}
+    explicit Loader(const QString &folder) : m_folder(QDir(folder).absolutePath()) {}
 
     SystemDataSet run()
     {

@@ -367,6 +367,20 @@ TEST(SystemDataFilesTest, BadFoldersAreRefusedWithFileAndLine)
     }
 }
 
+TEST(SystemDataFilesTest, RelativeFolderIsRead)
+{
+    tessaro::test::TempDir dir;
+    writeFolder(dir.path(), goodFixture());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    SystemDataSet set;
+    SystemDataError error;
+    const bool ok = SystemDataFiles::load(QStringLiteral("."), &set, &error);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(ok) << error.toString().toStdString();
+    EXPECT_EQ(set.table(QStringLiteral("Module"))->rows.size(), 2);
+}
+
 TEST(SystemDataFilesTest, MissingFolderIsRefused)
 {
     tessaro::test::TempDir dir;
