@@ -118,8 +118,9 @@ TEST(SystemDataFilesTest, ShippedFolderLoadsWithEveryModule)
     for (int r = 0; r < modules->rows.size(); ++r) {
         const int no = modules->value(r, QStringLiteral("ModuleNo"))->toInt();
         const QString code = *modules->value(r, QStringLiteral("ModuleCode"));
-        if (code.startsWith(QLatin1String("frmMap")) && code != QLatin1String("frmMapSystemNavigation"))
+        if (code.startsWith(QLatin1String("frmMap")) && code != QLatin1String("frmMapSystemNavigation")) {
             EXPECT_EQ(no % 1000, 0) << code.toStdString();
+        }
     }
 
     // References written as codes arrive as numbers.
