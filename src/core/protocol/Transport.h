@@ -20,6 +20,7 @@ inline constexpr int Unauthorized = 401;        // intCode names no live session
 inline constexpr int Forbidden = 403;           // the session's employee lacks the right
 inline constexpr int NotFound = 404;            // no method of that name
 inline constexpr int PayloadTooLarge = 413;     // body over the request limit
+inline constexpr int UnsupportedMediaType = 415;  // Content-Type is not application/cbor
 inline constexpr int UnprocessableContent = 422;  // refused condition, field list or ordering text
 inline constexpr int NotImplemented = 501;      // catalogued but not served by this server
 }
@@ -40,9 +41,5 @@ constexpr StatusKind kindOfStatus(int status)
         return StatusKind::Refused;
     return StatusKind::ConnectionFailure;
 }
-
-// Defaults of the limits; server and client settings override them.
-inline constexpr std::int64_t DefaultMaxRequestBytes = 64 * 1024 * 1024;
-inline constexpr std::int64_t DefaultMaxReplyBytes = 256 * 1024 * 1024;
 
 }

@@ -1,12 +1,107 @@
 #include "server/app/ServerMain.h"
 
+#include "server/app/Log.h"
+#include "core/util/PasswordInput.h"
+#include "server/app/ServerContext.h"
+#include "server/rpc/HttpServer.h"
+#include "server/rpc/MethodTable.h"
 #include "tessaro/version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
 namespace tessaro::server {
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int serve(ServerContext &context)
+{
+    // SIGTERM and SIGINT are taken by one watcher thread; every other thread (the workers
+    // inherit the mask) keeps them blocked, so a stop is always a clean shutdown.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const MethodTable methods = buildMethodTable();
+    HttpServer http(context, methods);
+    const QString bindError = http.bind();
+    if (!bindError.isEmpty()) {
+        err() << "tessaro-server: " << bindError << "\n";
+        return 1;
+    }
+    std::printf("listening on %s:%d\n", context.settings().listenAddress.toUtf8().constData(), http.port());
+    std::fflush(stdout);
+
+    std::thread watcher([&http, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        logEvent(LogLevel::Info, "server.stopping", {{"signal", QString::number(sig)}});
+        http.stop();
+    });
+    http.run();
+    // The watcher may still wait when the server stopped on its own: wake it.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    logEvent(LogLevel::Info, "server.stopped");
+    return 0;
+}
+
+int createAccountSet(ServerContext &context, const QCommandLineParser &p, const QString &name)
+{
+    QString error;
+    auto password = readPassword(p.value(QStringLiteral("password-file")), QStringLiteral("Password of the new account set: "), true, &error);
+    if (!password) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+    NewAccountSet set;
+    set.name = name;
+    set.password = *password;
+    set.userName = p.value(QStringLiteral("company"));
+    set.options.goodsColorEnabled = p.isSet(QStringLiteral("colors"));
+    set.options.goodsSizeEnabled = p.isSet(QStringLiteral("sizes"));
+    set.options.shelfLifeEnabled = p.isSet(QStringLiteral("shelf-life"));
+    const QString refusal = context.accountSets().create(set);
+    if (!refusal.isEmpty()) {
+        err() << "tessaro-server: " << refusal << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int setPassword(ServerContext &context, const QCommandLineParser &p, const QString &name)
+{
+    QString error;
+    auto password = readPassword(p.value(QStringLiteral("password-file")), QStringLiteral("New password: "), true, &error);
+    if (!password) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+    error = context.accountSets().resetPassword(name, *password);
+    if (!error.isEmpty()) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}
 
 int serverMain(int argc, char *argv[])
 {
@@ -17,18 +112,92 @@ int serverMain(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Tessaro application server: owns the account sets and the system data and answers the "
-        "client's server methods over HTTP."));
+        "client's server methods over HTTP.\n\n"
+        "Commands:\n"
+        "  serve (default)                 run the server\n"
+        "  create-account-set NAME         create an account set (password from the terminal or --password-file)\n"
+        "  set-account-set-password NAME   set the password of an account set\n"
+        "  list-account-sets               print the names of the account sets"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (system.db and one database per account set)."),
-                      QStringLiteral("dir"), QStringLiteral("data")});
-    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("address"),
-                      QStringLiteral("127.0.0.1")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port."), QStringLiteral("port"),
-                      QStringLiteral("605")});
+                      QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("settings"),
+                      QStringLiteral("Settings file (ini); default: tessaro-server.ini in the data folder."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                      QStringLiteral("address")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default 605; 0 picks a free port)."),
+                      QStringLiteral("port")});
+    parser.addOption({QStringLiteral("log-level"), QStringLiteral("debug, info, warning or error."),
+                      QStringLiteral("level"), QStringLiteral("info")});
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("Read the password from the first line of this file (- for standard input)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("Company name of a new account set."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("colors"), QStringLiteral("New account set: goods have colours.")});
+    parser.addOption({QStringLiteral("sizes"), QStringLiteral("New account set: goods have sizes.")});
+    parser.addOption({QStringLiteral("shelf-life"), QStringLiteral("New account set: goods have a shelf life.")});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default) or an administrator command."),
+                                 QStringLiteral("[command] [args...]"));
     parser.process(app);
 
-    QTextStream(stderr) << "tessaro-server: serving is not built yet\n";
+    const QString level = parser.value(QStringLiteral("log-level"));
+    setLogThreshold(level == QLatin1String("debug") ? LogLevel::Debug
+                    : level == QLatin1String("warning") ? LogLevel::Warning
+                    : level == QLatin1String("error") ? LogLevel::Error
+                                                      : LogLevel::Info);
+
+    const QString dataDir = parser.isSet(QStringLiteral("data")) ? parser.value(QStringLiteral("data")) : QStringLiteral("data");
+    const QString settingsFile = parser.isSet(QStringLiteral("settings"))
+        ? parser.value(QStringLiteral("settings"))
+        : QDir(dataDir).filePath(QStringLiteral("tessaro-server.ini"));
+    QString error;
+    ServerSettings settings = ServerSettings::load(settingsFile, &error);
+    if (!error.isEmpty()) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("data")))
+        settings.dataDir = dataDir;
+    if (parser.isSet(QStringLiteral("listen")))
+        settings.listenAddress = parser.value(QStringLiteral("listen"));
+    if (parser.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        settings.port = parser.value(QStringLiteral("port")).toInt(&ok);
+        if (!ok || settings.port < 0 || settings.port > 65535) {
+            err() << "tessaro-server: --port must be a number from 0 to 65535\n";
+            return 1;
+        }
+    }
+
+    ServerContext context(settings);
+    error = context.prepare();
+    if (!error.isEmpty()) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0, QStringLiteral("serve"));
+    try {
+        if (command == QLatin1String("serve") && args.size() <= 1)
+            return serve(context);
+        if (command == QLatin1String("create-account-set") && args.size() == 2)
+            return createAccountSet(context, parser, args[1]);
+        if (command == QLatin1String("set-account-set-password") && args.size() == 2)
+            return setPassword(context, parser, args[1]);
+        if (command == QLatin1String("list-account-sets") && args.size() == 1) {
+            QTextStream out(stdout);
+            for (const QString &n : context.accountSets().names())
+                out << n << "\n";
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        err() << "tessaro-server: " << e.what() << "\n";
+        return 1;
+    }
+    err() << "tessaro-server: unknown command or wrong arguments; see --help\n";
     return 2;
 }
 

@@ -1,0 +1,171 @@
+#include "server/accounts/AccountSets.h"
+
+#include "core/accounts/UserDatabaseName.h"
+#include "server/app/Log.h"
+#include "server/security/PasswordHash.h"
+#include "server/storage/SqliteDb.h"
+#include "server/storage/ThreadConnections.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace tessaro::server {
+
+namespace {
+
+const QString WrongLoginText = QStringLiteral("【账套】或【密码】错误。");
+
+QString throttleText(int seconds)
+{
+    return QStringLiteral("登录失败次数过多，请") + QString::number(seconds) + QStringLiteral("秒后再试。");
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    closeThreadConnection(path);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+}
+
+AccountSets::AccountSets(DataFolder folder, SessionStore &sessions, LoginThrottle &throttle)
+    : m_folder(std::move(folder)), m_sessions(sessions), m_throttle(throttle)
+{
+}
+
+QString AccountSets::create(const NewAccountSet &input)
+{
+    NewAccountSet set = input;
+    set.name = NormalizeUserDatabaseName(set.name);
+    const QString invalid = ValidateUserDatabaseName(set.name);
+    if (!invalid.isEmpty())
+        return invalid;
+
+    // One creation at a time: the registry row and the file appear together or not at all.
+    std::lock_guard lock(m_createMutex);
+    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    {
+        auto q = sys.prepare("SELECT 1 FROM account_set WHERE name = ?");
+        q.bind(1, set.name);
+        if (q.step())
+            return QStringLiteral("【账套】") + set.name + QStringLiteral("已经存在。");
+    }
+    const QString path = m_folder.accountSetPath(set.name);
+    if (QFile::exists(path)) {
+        logEvent(LogLevel::Warning, "account_set.orphan_file", {{"name", set.name}});
+        return QStringLiteral("【账套】") + set.name + QStringLiteral("已经存在。");
+    }
+    try {
+        {
+            SqliteDb db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+            SqliteTransaction tx(db);
+            if (m_initializer)
+                m_initializer(db, set);
+            tx.commit();
+        }
+        SqliteTransaction tx(sys);
+        auto ins = sys.prepare(
+            "INSERT INTO account_set(name, password_hash, public_key, user_name, contact, channel, goods_color_enabled,"
+            " goods_size_enabled, shelf_life_enabled, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        ins.bind(1, set.name)
+            .bind(2, hashPassword(set.password))
+            .bind(3, randomPositiveInt64())
+            .bind(4, set.userName)
+            .bind(5, set.contact)
+            .bind(6, set.channel)
+            .bind(7, set.options.goodsColorEnabled)
+            .bind(8, set.options.goodsSizeEnabled)
+            .bind(9, set.options.shelfLifeEnabled)
+            .bind(10, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+            .run();
+        tx.commit();
+    } catch (const std::exception &e) {
+        removeDatabaseFiles(path);
+        logEvent(LogLevel::Error, "account_set.create_failed", {{"name", set.name}, {"reason", QString::fromUtf8(e.what())}});
+        return QStringLiteral("创建【账套】失败。");
+    }
+    logEvent(LogLevel::Info, "account_set.created", {{"name", set.name}});
+    return {};
+}
+
+CheckResult AccountSets::check(const QString &rawName, const QString &password, const QString &peer)
+{
+    CheckResult r;
+    const QString name = NormalizeUserDatabaseName(rawName);
+    const QString key = name + u'|' + peer;
+    if (const int wait = m_throttle.secondsToWait(key)) {
+        r.refusal = throttleText(wait);
+        return r;
+    }
+    QString hash;
+    if (IsValidUserDatabaseName(name)) {
+        auto q = threadConnection(m_folder.systemDbPath())
+                     .prepare("SELECT password_hash, public_key, user_name, goods_color_enabled, goods_size_enabled,"
+                              " shelf_life_enabled FROM account_set WHERE name = ?");
+        q.bind(1, name);
+        if (q.step()) {
+            hash = q.text(0);
+            r.publicKey = q.int64(1);
+            r.userName = q.text(2);
+            r.options = {q.int64(3) != 0, q.int64(4) != 0, q.int64(5) != 0};
+        }
+    }
+    if (hash.isEmpty() || !verifyPassword(hash, password)) {
+        m_throttle.recordFailure(key);
+        logEvent(LogLevel::Info, "login.refused", {{"account_set", name}, {"peer", peer}});
+        return CheckResult{WrongLoginText, 0, 0, {}, {}};
+    }
+    m_throttle.recordSuccess(key);
+    r.sessionCode = m_sessions.open(name);
+    logEvent(LogLevel::Info, "login.accepted", {{"account_set", name}, {"peer", peer}});
+    return r;
+}
+
+bool AccountSets::modifyPassword(const QString &rawName, const QString &oldPassword, const QString &newPassword,
+                                 const QString &peer)
+{
+    const QString name = NormalizeUserDatabaseName(rawName);
+    const QString key = name + u'|' + peer;
+    if (m_throttle.secondsToWait(key) > 0 || !IsValidUserDatabaseName(name))
+        return false;
+    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    auto q = sys.prepare("SELECT password_hash FROM account_set WHERE name = ?");
+    q.bind(1, name);
+    if (!q.step() || !verifyPassword(q.text(0), oldPassword)) {
+        m_throttle.recordFailure(key);
+        return false;
+    }
+    m_throttle.recordSuccess(key);
+    return resetPassword(name, newPassword).isEmpty();
+}
+
+QString AccountSets::resetPassword(const QString &rawName, const QString &newPassword)
+{
+    const QString name = NormalizeUserDatabaseName(rawName);
+    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    sys.prepare("UPDATE account_set SET password_hash = ? WHERE name = ?").bind(1, hashPassword(newPassword)).bind(2, name).run();
+    if (sys.changes() != 1)
+        return QStringLiteral("no account set named %1").arg(name);
+    logEvent(LogLevel::Info, "account_set.password_changed", {{"name", name}});
+    return {};
+}
+
+QStringList AccountSets::names() const
+{
+    QStringList r;
+    auto q = threadConnection(m_folder.systemDbPath()).prepare("SELECT name FROM account_set ORDER BY name");
+    while (q.step())
+        r << q.text(0);
+    return r;
+}
+
+bool AccountSets::exists(const QString &name) const
+{
+    auto q = threadConnection(m_folder.systemDbPath()).prepare("SELECT 1 FROM account_set WHERE name = ?");
+    q.bind(1, NormalizeUserDatabaseName(name));
+    return q.step();
+}
+
+}

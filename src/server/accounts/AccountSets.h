@@ -1,0 +1,76 @@
+#pragma once
+
+#include "server/accounts/DataFolder.h"
+#include "server/security/LoginThrottle.h"
+#include "server/session/SessionStore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace tessaro::server {
+
+class SqliteDb;
+
+struct AccountSetOptions
+{
+    bool goodsColorEnabled = false;
+    bool goodsSizeEnabled = false;
+    bool shelfLifeEnabled = false;
+};
+
+struct NewAccountSet
+{
+    QString name;
+    QString password;
+    QString userName; // the company name typed at creation
+    QString contact;
+    QString channel;
+    AccountSetOptions options;
+};
+
+struct CheckResult
+{
+    QString refusal; // empty when accepted
+    std::int64_t sessionCode = 0;
+    std::int64_t publicKey = 0;
+    QString userName;
+    AccountSetOptions options;
+};
+
+// The account-set registry in system.db and the account-set database files.
+class AccountSets
+{
+public:
+    // Fills a freshly created account-set database (tables, first rows). Called inside the
+    // creation; throwing aborts the creation and removes the file.
+    using Initializer = std::function<void(SqliteDb &db, const NewAccountSet &set)>;
+
+    AccountSets(DataFolder folder, SessionStore &sessions, LoginThrottle &throttle);
+
+    void setInitializer(Initializer init) { m_initializer = std::move(init); }
+
+    // Returns the message to show, empty on success.
+    QString create(const NewAccountSet &set);
+    CheckResult check(const QString &name, const QString &password, const QString &peer);
+    // True when the old password matched and the new one is stored. Open sessions stay: the
+    // password guards opening the set, and colleagues already working keep working.
+    bool modifyPassword(const QString &name, const QString &oldPassword, const QString &newPassword, const QString &peer);
+    // Administrator form: sets the password without knowing the old one.
+    QString resetPassword(const QString &name, const QString &newPassword);
+    QStringList names() const;
+    bool exists(const QString &name) const;
+
+    const DataFolder &folder() const { return m_folder; }
+
+private:
+    DataFolder m_folder;
+    SessionStore &m_sessions;
+    LoginThrottle &m_throttle;
+    Initializer m_initializer;
+    std::mutex m_createMutex;
+};
+
+}

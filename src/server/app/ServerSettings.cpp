@@ -1,0 +1,114 @@
+#include "server/app/ServerSettings.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+
+namespace tessaro::server {
+
+namespace {
+
+bool readInt(QSettings &s, const char *key, int &target, int min, int max, QString *error)
+{
+    if (!s.contains(QLatin1String(key)))
+        return true;
+    bool ok = false;
+    const int v = s.value(QLatin1String(key)).toString().trimmed().toInt(&ok);
+    if (!ok || v < min || v > max) {
+        *error = QStringLiteral("setting %1 must be a number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max);
+        return false;
+    }
+    target = v;
+    return true;
+}
+
+bool readInt64(QSettings &s, const char *key, qint64 &target, qint64 min, QString *error)
+{
+    if (!s.contains(QLatin1String(key)))
+        return true;
+    bool ok = false;
+    const qint64 v = s.value(QLatin1String(key)).toString().trimmed().toLongLong(&ok);
+    if (!ok || v < min) {
+        *error = QStringLiteral("setting %1 must be a number of at least %2").arg(QLatin1String(key)).arg(min);
+        return false;
+    }
+    target = v;
+    return true;
+}
+
+bool readBool(QSettings &s, const char *key, bool &target, QString *error)
+{
+    if (!s.contains(QLatin1String(key)))
+        return true;
+    const QString v = s.value(QLatin1String(key)).toString().trimmed().toLower();
+    if (v == QLatin1String("true") || v == QLatin1String("1") || v == QLatin1String("yes"))
+        target = true;
+    else if (v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"))
+        target = false;
+    else {
+        *error = QStringLiteral("setting %1 must be true or false").arg(QLatin1String(key));
+        return false;
+    }
+    return true;
+}
+
+void readText(QSettings &s, const char *key, QString &target)
+{
+    if (s.contains(QLatin1String(key)))
+        target = s.value(QLatin1String(key)).toString();
+}
+
+}
+
+ServerSettings ServerSettings::load(const QString &file, QString *error)
+{
+    ServerSettings r;
+    QString err;
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        if (error)
+            error->clear();
+        return r;
+    }
+    QSettings s(file, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot read settings file %1").arg(file);
+        return r;
+    }
+    readText(s, "server/data", r.dataDir);
+    readText(s, "server/listen", r.listenAddress);
+    bool ok = readInt(s, "server/port", r.port, 1, 65535, &err)
+        && readInt(s, "server/worker_threads", r.workerThreads, 1, 1024, &err)
+        && readBool(s, "server/allow_plain_http", r.allowPlainHttp, &err)
+        && readInt64(s, "limits/max_request_bytes", r.maxRequestBytes, 1024, &err)
+        && readInt64(s, "limits/max_unpacked_packet_bytes", r.maxUnpackedPacketBytes, 1024, &err)
+        && readInt(s, "limits/read_timeout_seconds", r.readTimeoutSeconds, 1, 86400, &err)
+        && readInt(s, "limits/write_timeout_seconds", r.writeTimeoutSeconds, 1, 86400, &err)
+        && readInt(s, "limits/keep_alive_timeout_seconds", r.keepAliveTimeoutSeconds, 1, 86400, &err)
+        && readInt(s, "limits/keep_alive_max_requests", r.keepAliveMaxRequests, 1, 100000000, &err)
+        && readBool(s, "accounts/allow_client_create", r.allowClientCreate, &err)
+        && readInt(s, "server/http_port_no", r.httpPortNo, 0, 65535, &err)
+        && readInt(s, "sessions/idle_minutes", r.sessionIdleMinutes, 1, 60 * 24 * 366, &err)
+        && readInt(s, "sessions/login_failures_before_delay", r.loginFailuresBeforeDelay, 1, 1000, &err)
+        && readInt(s, "sessions/login_delay_seconds", r.loginDelaySeconds, 0, 86400, &err);
+    readText(s, "tls/certificate", r.tlsCertificateFile);
+    readText(s, "tls/key", r.tlsKeyFile);
+    readText(s, "download/application_exe", r.applicationExeDownloadLink);
+    s.beginGroup(QStringLiteral("download_application_type"));
+    for (const QString &k : s.childKeys())
+        r.applicationTypeZipDownloadLinks.insert(k, s.value(k).toString());
+    s.endGroup();
+    if (error)
+        *error = ok ? QString() : err;
+    return r;
+}
+
+bool isLoopbackAddress(const QString &address)
+{
+    if (address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress a(address);
+    return !a.isNull() && a.isLoopback();
+}
+
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace tessaro::server {
+
+// Everything the administrator can set. Read from the settings file (ini format, see
+// docs/operations.md) and overridden by command-line options.
+struct ServerSettings
+{
+    QString dataDir = QStringLiteral("data");
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int port = 605;
+
+    // TLS: both set means https.
+    QString tlsCertificateFile;
+    QString tlsKeyFile;
+    // Plain http is served only on loopback unless this is set.
+    bool allowPlainHttp = false;
+
+    int workerThreads = 8;
+    qint64 maxRequestBytes = 256ll * 1024 * 1024;
+    qint64 maxUnpackedPacketBytes = 1024ll * 1024 * 1024;
+    int readTimeoutSeconds = 60;
+    int writeTimeoutSeconds = 300;
+    int keepAliveTimeoutSeconds = 5; // also bounds how long a stop waits for idle connections
+    int keepAliveMaxRequests = 100000;
+
+    bool allowClientCreate = true;
+    QString applicationExeDownloadLink;
+    QHash<QString, QString> applicationTypeZipDownloadLinks; // application type code -> address
+    int httpPortNo = 0;
+
+    int sessionIdleMinutes = 24 * 60;
+    int loginFailuresBeforeDelay = 5;
+    int loginDelaySeconds = 30;
+
+    bool useTls() const { return !tlsCertificateFile.isEmpty() && !tlsKeyFile.isEmpty(); }
+
+    // Reads the settings file over the defaults. A missing file leaves the defaults; an unreadable
+    // or malformed value gives an error text naming the key.
+    static ServerSettings load(const QString &file, QString *error);
+};
+
+bool isLoopbackAddress(const QString &address);
+
+}

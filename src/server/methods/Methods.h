@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tessaro::server {
+
+class MethodTable;
+
+// Each group of the method catalogue registers what it implements.
+void registerConnectionMethods(MethodTable &table);
+void registerAccountSetMethods(MethodTable &table);
+
+}

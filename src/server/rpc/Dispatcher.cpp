@@ -1,0 +1,100 @@
+#include "server/rpc/Dispatcher.h"
+
+#include "core/data/PackData.h"
+#include "core/data/Packet.h"
+#include "core/protocol/MethodCatalogue.h"
+#include "core/protocol/WireCodec.h"
+#include "server/app/Log.h"
+#include "server/app/ServerContext.h"
+#include "server/rpc/MethodTable.h"
+#include "tessaro/version.h"
+
+#include <QElapsedTimer>
+
+namespace tessaro::server {
+
+using protocol::Value;
+
+namespace {
+
+RpcResponse refuse(int status, const QString &text)
+{
+    return {status, protocol::encodeError(text)};
+}
+
+}
+
+RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStringView methodName,
+                         QByteArrayView body, const QString &peer)
+{
+    const protocol::MethodInfo *method = protocol::findMethod(methodName);
+    if (!method)
+        return refuse(404, QStringLiteral("unknown method: ") + methodName.left(64).toString());
+
+    auto decoded = protocol::decodeRequest(*method, body);
+    if (!decoded.ok()) {
+        logEvent(LogLevel::Info, "rpc.bad_request", {{"method", QString(method->name)}, {"peer", peer}, {"reason", decoded.error}});
+        return refuse(400, decoded.error);
+    }
+    std::vector<Value> &params = decoded.value;
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Value result;
+        bool run = true;
+        if (method->hasVersion()) {
+            const int clientVersion = params[0].toInteger();
+            params[0] = Value::fromInteger(ClientVersionNo);
+            if (clientVersion != ClientVersionNo) {
+                run = false;
+                result = Value::zeroOf(method->result);
+            }
+        }
+        if (run) {
+            CallContext ctx(*method, params, server, peer);
+            if (method->hasCode()) {
+                auto session = server.sessions().find(params[1].toInt64());
+                if (!session)
+                    return refuse(401, QStringLiteral("会话已失效，请重新登录。"));
+                ctx.setSession(*session);
+            }
+            // Incoming packets are unpacked and checked once, after the session check, so that
+            // nobody without a session makes the server inflate anything.
+            std::vector<QByteArray> unpacked(params.size());
+            for (size_t i = 0; i < params.size(); ++i) {
+                if (method->params[i].type != protocol::WireType::Packet || params[i].isNull())
+                    continue;
+                UnpackResult u = UnpackData(params[i].toPacket(), server.settings().maxUnpackedPacketBytes);
+                if (!u.ok() || (!u.data.isNull() && !looksLikePacket(u.data)))
+                    return refuse(400, QStringLiteral("数据包无效：") + QString(method->params[i].name)
+                                           + (u.ok() ? QString() : QStringLiteral(": ") + u.error));
+                unpacked[i] = std::move(u.data);
+            }
+            ctx.setUnpacked(std::move(unpacked));
+            const MethodHandler *handler = methods.find(methodName);
+            if (!handler)
+                return refuse(501, QStringLiteral("服务器尚未提供此功能：") + QString(method->name));
+            result = (*handler)(ctx);
+        }
+        QString error;
+        QByteArray reply = protocol::encodeReply(*method, params, result, &error);
+        if (reply.isEmpty()) {
+            logEvent(LogLevel::Error, "rpc.bad_reply", {{"method", QString(method->name)}, {"reason", error}});
+            return refuse(500, QStringLiteral("服务器内部错误。"));
+        }
+        logEvent(LogLevel::Debug, "rpc.call",
+                 {{"method", QString(method->name)}, {"peer", peer}, {"ms", QString::number(timer.elapsed())}});
+        return {200, std::move(reply)};
+    } catch (const RpcRefusal &r) {
+        logEvent(LogLevel::Info, "rpc.refused",
+                 {{"method", QString(method->name)}, {"peer", peer}, {"status", QString::number(r.status())}});
+        return refuse(r.status(), r.text());
+    } catch (const std::exception &e) {
+        logEvent(LogLevel::Error, "rpc.failed",
+                 {{"method", QString(method->name)}, {"peer", peer}, {"reason", QString::fromUtf8(e.what())}});
+        return refuse(500, QStringLiteral("服务器内部错误。"));
+    }
+}
+
+}

@@ -1,0 +1,85 @@
+#include "server/rpc/HttpServer.h"
+
+#include "server/app/Log.h"
+#include "server/app/ServerContext.h"
+#include "server/rpc/Dispatcher.h"
+
+#include <httplib.h>
+
+namespace tessaro::server {
+
+namespace {
+constexpr const char *CborType = "application/cbor";
+}
+
+HttpServer::HttpServer(ServerContext &context, const MethodTable &methods) : m_context(context), m_methods(methods) {}
+
+HttpServer::~HttpServer() = default;
+
+QString HttpServer::bind()
+{
+    const ServerSettings &s = m_context.settings();
+    if (s.useTls()) {
+        m_http = std::make_unique<httplib::SSLServer>(s.tlsCertificateFile.toLocal8Bit().constData(),
+                                                      s.tlsKeyFile.toLocal8Bit().constData());
+        if (!m_http->is_valid())
+            return QStringLiteral("cannot load the TLS certificate or key");
+    } else {
+        if (!isLoopbackAddress(s.listenAddress) && !s.allowPlainHttp)
+            return QStringLiteral("refusing plain http on %1: configure a TLS certificate and key, or set "
+                                  "server/allow_plain_http=true")
+                .arg(s.listenAddress);
+        m_http = std::make_unique<httplib::Server>();
+    }
+    const int threads = s.workerThreads;
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    m_http->set_tcp_nodelay(true);
+    m_http->set_keep_alive_max_count(size_t(s.keepAliveMaxRequests));
+    m_http->set_keep_alive_timeout(s.keepAliveTimeoutSeconds);
+    m_http->set_read_timeout(s.readTimeoutSeconds, 0);
+    m_http->set_write_timeout(s.writeTimeoutSeconds, 0);
+    m_http->set_payload_max_length(size_t(s.maxRequestBytes));
+
+    m_http->Post(R"(/rpc/([A-Za-z0-9_]{1,128}))", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString peer = QString::fromStdString(req.remote_addr);
+        const std::string type = req.get_header_value("Content-Type");
+        RpcResponse r;
+        if (type != CborType) {
+            r = {415, QByteArray()};
+        } else {
+            const std::string &m = req.matches[1].str();
+            r = dispatchCall(m_context, m_methods, QString::fromLatin1(m.data(), qsizetype(m.size())),
+                             QByteArrayView(req.body.data(), qsizetype(req.body.size())), peer);
+        }
+        res.status = r.status;
+        res.set_content(r.body.constData(), size_t(r.body.size()), CborType);
+    });
+
+    const std::string host = s.listenAddress.toStdString();
+    if (s.port == 0) {
+        m_port = m_http->bind_to_any_port(host);
+        if (m_port <= 0)
+            return QStringLiteral("cannot listen on %1").arg(s.listenAddress);
+    } else {
+        if (!m_http->bind_to_port(host, s.port))
+            return QStringLiteral("cannot listen on %1:%2").arg(s.listenAddress).arg(s.port);
+        m_port = s.port;
+    }
+    return {};
+}
+
+void HttpServer::run()
+{
+    logEvent(LogLevel::Info, "server.listening",
+             {{"address", m_context.settings().listenAddress}, {"port", QString::number(m_port)},
+              {"tls", m_context.settings().useTls() ? QStringLiteral("yes") : QStringLiteral("no")}});
+    m_http->listen_after_bind();
+}
+
+void HttpServer::stop()
+{
+    if (m_http)
+        m_http->stop();
+}
+
+}

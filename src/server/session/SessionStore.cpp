@@ -1,0 +1,75 @@
+#include "server/session/SessionStore.h"
+
+#include "server/accounts/DataFolder.h"
+#include "server/security/PasswordHash.h"
+#include "server/storage/ThreadConnections.h"
+
+#include <QDateTime>
+
+namespace tessaro::server {
+
+namespace {
+std::int64_t now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+// last_seen is rewritten at most once a minute per session.
+constexpr std::int64_t TouchInterval = 60;
+}
+
+SessionStore::SessionStore(const DataFolder &folder, int idleMinutes)
+    : m_path(folder.systemDbPath()), m_idleSeconds(std::int64_t(idleMinutes) * 60)
+{
+}
+
+std::int64_t SessionStore::open(const QString &accountSet)
+{
+    SqliteDb &db = threadConnection(m_path);
+    const std::int64_t t = now();
+    db.prepare("DELETE FROM session WHERE last_seen < ?").bind(1, t - m_idleSeconds).run();
+    for (;;) {
+        const std::int64_t code = randomPositiveInt64();
+        auto ins = db.prepare("INSERT OR IGNORE INTO session(code, account_set, created, last_seen) VALUES (?,?,?,?)");
+        ins.bind(1, code).bind(2, accountSet).bind(3, t).bind(4, t).run();
+        if (db.changes() == 1)
+            return code;
+    }
+}
+
+std::optional<Session> SessionStore::find(std::int64_t code)
+{
+    if (code <= 0)
+        return std::nullopt;
+    SqliteDb &db = threadConnection(m_path);
+    auto q = db.prepare("SELECT account_set, employee_no, last_seen FROM session WHERE code = ?");
+    q.bind(1, code);
+    if (!q.step())
+        return std::nullopt;
+    const std::int64_t t = now();
+    const std::int64_t lastSeen = q.int64(2);
+    if (lastSeen < t - m_idleSeconds) {
+        close(code);
+        return std::nullopt;
+    }
+    Session s{code, q.text(0), q.isNull(1) ? 0 : int(q.int64(1))};
+    if (t - lastSeen >= TouchInterval)
+        db.prepare("UPDATE session SET last_seen = ? WHERE code = ?").bind(1, t).bind(2, code).run();
+    return s;
+}
+
+void SessionStore::bindEmployee(std::int64_t code, int employeeNo)
+{
+    threadConnection(m_path).prepare("UPDATE session SET employee_no = ? WHERE code = ?").bind(1, employeeNo).bind(2, code).run();
+}
+
+void SessionStore::close(std::int64_t code)
+{
+    threadConnection(m_path).prepare("DELETE FROM session WHERE code = ?").bind(1, code).run();
+}
+
+void SessionStore::closeAll(const QString &accountSet)
+{
+    threadConnection(m_path).prepare("DELETE FROM session WHERE account_set = ?").bind(1, accountSet).run();
+}
+
+}

@@ -1,0 +1,89 @@
+#include "support/ServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace tessaro::test {
+
+ServerProcess::ServerProcess()
+{
+    m_data.setAutoRemove(true);
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (isRunning())
+        stop();
+}
+
+bool ServerProcess::start(const QStringList &extraArgs)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--log-level"),
+                     QStringLiteral("warning")};
+    args += extraArgs;
+    m_process->start(QStringLiteral(TESSARO_SERVER_BIN), args);
+    if (!m_process->waitForStarted(10000))
+        return false;
+    static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
+    QDeadlineTimer deadline(20000);
+    QByteArray stdoutText;
+    while (!deadline.hasExpired()) {
+        if (!m_process->waitForReadyRead(200) && m_process->state() != QProcess::Running)
+            break;
+        stdoutText += m_process->readAllStandardOutput();
+        const auto m = listening.match(QString::fromUtf8(stdoutText));
+        if (m.hasMatch()) {
+            m_port = m.captured(1).toInt();
+            return true;
+        }
+    }
+    m_output = QString::fromUtf8(stdoutText + m_process->readAllStandardError());
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    return false;
+}
+
+int ServerProcess::stop()
+{
+    if (!m_process)
+        return -1;
+    m_process->terminate();
+    if (!m_process->waitForFinished(15000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_output += QString::fromUtf8(m_process->readAllStandardError());
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+void ServerProcess::kill()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool ServerProcess::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+int ServerProcess::runCommand(const QStringList &args, const QByteArray &stdinText, QString *out) const
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TESSARO_SERVER_BIN), QStringList{QStringLiteral("--data"), m_data.path()} + args);
+    p.waitForStarted(10000);
+    p.write(stdinText);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (out)
+        *out = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tessaro::test {
+
+// A real tessaro-server on a loopback port with a temporary data folder. The folder lives as
+// long as this object, so the server can be stopped and started again on the same data and port.
+class ServerProcess
+{
+public:
+    ServerProcess();
+    ~ServerProcess();
+
+    // Starts the server (port 0 the first time: a free port is chosen; later starts reuse it).
+    // Returns false and records the output when it does not come up.
+    bool start(const QStringList &extraArgs = {});
+    // SIGTERM and wait; returns the exit code.
+    int stop();
+    void kill();
+    bool isRunning() const;
+
+    int port() const { return m_port; }
+    QString dataDir() const { return m_data.path(); }
+    QString output() const { return m_output; }
+
+    // Runs an administrator command of the server on the same data folder, feeding `stdinText`.
+    // Returns the exit code; `out` receives standard output and error.
+    int runCommand(const QStringList &args, const QByteArray &stdinText = {}, QString *out = nullptr) const;
+
+private:
+    QTemporaryDir m_data;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_output;
+};
+
+}
