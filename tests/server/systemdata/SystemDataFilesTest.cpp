@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,49 @@ TEST(SystemDataFilesTest, ShippedFolderLoadsWithEveryModule)
                    QStringLiteral("ModuleTypeNo")),
               cell(set, QStringLiteral("ModuleType"), QStringLiteral("ModuleTypeCode"), QStringLiteral("Order"),
                    QStringLiteral("ModuleTypeNo")));
+}
+
+// A reference field shows a column of the referenced module: a field of its own that is no reference
+// and no computed column, or the number, code and name the client synthesises for a list without a key.
+TEST(SystemDataFilesTest, ShippedReferencesNameColumnsOfTheirModules)
+{
+    SystemDataSet set;
+    SystemDataError error;
+    ASSERT_TRUE(SystemDataFiles::load(shippedFolder(), &set, &error)) << error.toString().toStdString();
+    const SystemDataTable *modules = set.table(QStringLiteral("Module"));
+    const SystemDataTable *fields = set.table(QStringLiteral("ModuleField"));
+    ASSERT_TRUE(modules && fields);
+
+    QHash<QString, QSet<QString>> columns;   // module number -> column names
+    QSet<QString> withKey;
+    for (int r = 0; r < fields->rows.size(); ++r) {
+        const QString module = *fields->value(r, QStringLiteral("ModuleNo"));
+        if (fields->value(r, QStringLiteral("FieldUseTypeNo")) == cell(set, QStringLiteral("FieldUseType"),
+                QStringLiteral("FieldUseTypeCode"), QStringLiteral("PrimaryKey"), QStringLiteral("FieldUseTypeNo")))
+            withKey.insert(module);
+        if (fields->value(r, QStringLiteral("RefModuleNo")) == QStringLiteral("0")
+            && fields->value(r, QStringLiteral("IsTempField")) == QStringLiteral("0"))
+            columns[module].insert(*fields->value(r, QStringLiteral("FieldName")));
+    }
+    for (int r = 0; r < modules->rows.size(); ++r) {
+        const QString module = *modules->value(r, QStringLiteral("ModuleNo"));
+        const QString table = modules->value(r, QStringLiteral("TableName")).value_or(QString());
+        if (!table.isEmpty() && !withKey.contains(module))
+            columns[module] << table + QLatin1String("No") << table + QLatin1String("Code") << table + QLatin1String("Name");
+    }
+    int checked = 0;
+    for (int r = 0; r < fields->rows.size(); ++r) {
+        const QString ref = *fields->value(r, QStringLiteral("RefModuleNo"));
+        const QString ori = fields->value(r, QStringLiteral("OriFieldName")).value_or(QString());
+        if (ref == QLatin1String("0") || ori.isEmpty())
+            continue;
+        ++checked;
+        EXPECT_TRUE(columns.value(ref).contains(ori))
+            << "module " << fields->value(r, QStringLiteral("ModuleNo"))->toStdString() << " field "
+            << fields->value(r, QStringLiteral("FieldName"))->toStdString() << " shows " << ori.toStdString()
+            << " of module " << ref.toStdString();
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // ---------------------------------------------------------------- small fixture folders
