@@ -64,6 +64,7 @@ const char *const kRequiredModuleCodes[] = {
 const char *const kRequiredHintCodes[] = {
     "NetworkConnectionError", "SaveHint_EditByOthers", "SaveHint_UseByAnotherRecord",
     "SaveHint_ParentTypeCanNotBeSubTypeOfItself", "SaveHint_InOwnComponent", "OrderHint_UsedByAnotherOrder",
+    "FieldIsNotEnough",
 };
 
 QString shippedFolder()
