@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 #include <QStringList>
 
@@ -261,4 +262,92 @@ TEST(MethodCatalogue, failureValuesAndHintFlags)
     EXPECT_EQ(partner, QStringList({"InterfaceCheck_MyCodeInForeignSystem",
                                     "InterfaceSupplyChain_SaveToForeignOrder",
                                     "InterfaceSupplyChain_SaveToForeignOrder_Confirm"}));
+}
+
+namespace {
+
+QString failureText(FailureValue failure)
+{
+    switch (failure) {
+    case FailureValue::Nothing: return QStringLiteral("—");
+    case FailureValue::NetworkErrorCode: return QStringLiteral("\"NetworkConnectionError\" code");
+    case FailureValue::Zero: return QStringLiteral("0");
+    case FailureValue::False: return QStringLiteral("false");
+    case FailureValue::True: return QStringLiteral("true");
+    case FailureValue::EmptyText: return QStringLiteral("empty text");
+    case FailureValue::FailureText: return QStringLiteral("failure text");
+    case FailureValue::NullPacket: return QStringLiteral("null packet");
+    case FailureValue::LocalTime: return QStringLiteral("local time");
+    }
+    return QString();
+}
+
+// The method list of docs/protocol.md.
+QString catalogueMarkdown()
+{
+    QString out;
+    for (int group = 1; group <= LastMethodGroup; ++group) {
+        out += QStringLiteral("\n### %1. %2\n\n").arg(group).arg(groupHeading(group));
+        out += QStringLiteral("| Method | Leading | Further parameters | Result | On failure | Notes |\n"
+                              "|---|---|---|---|---|---|\n");
+        for (const MethodInfo &m : allMethods()) {
+            if (m.group != group)
+                continue;
+            const int first = m.hasCode() ? 2 : m.hasVersion() ? 1 : 0;
+            QStringList further;
+            for (int i = first; i < m.paramCount(); ++i) {
+                const ParamInfo &p = m.params[i];
+                further << QStringLiteral("`%1` %2%3")
+                               .arg(p.name, wireTypeName(p.type),
+                                    p.direction == Direction::InOut ? QStringLiteral(" in/out")
+                                                                    : QString());
+            }
+            QString result = QString(wireTypeName(m.result));
+            if (m.has(MethodFlag::ResultIsHintCode))
+                result += QStringLiteral(" code");
+            QStringList notes;
+            if (m.has(MethodFlag::ShowsHintText))
+                notes << QStringLiteral("hint text shown for a code above 0");
+            if (m.has(MethodFlag::PartnerServer))
+                notes << QStringLiteral("on a partner's server, no session");
+            if (m.has(MethodFlag::NeverCalled))
+                notes << QStringLiteral("not called by the client");
+            out += QStringLiteral("| `%1` | %2 | %3 | %4 | %5 | %6 |\n")
+                       .arg(m.name,
+                            m.hasCode() ? QStringLiteral("V,C")
+                                        : m.hasVersion() ? QStringLiteral("V") : QStringLiteral("—"),
+                            further.isEmpty() ? QStringLiteral("none") : further.join(u"; "),
+                            result, failureText(m.failure), notes.join(u"; "));
+        }
+    }
+    return out;
+}
+
+}
+
+// The method list in docs/protocol.md is generated from the catalogue; this keeps it current.
+// TESSARO_UPDATE_DOCS=1 rewrites it.
+TEST(MethodCatalogue, documentedListMatchesTheCode)
+{
+    const QString path = QStringLiteral(TESSARO_SOURCE_DIR "/docs/protocol.md");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString doc = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString beginMarker = QStringLiteral("<!-- catalogue begin");
+    const QString endMarker = QStringLiteral("<!-- catalogue end -->");
+    const qsizetype begin = doc.indexOf(u'\n', doc.indexOf(beginMarker));
+    const qsizetype end = doc.indexOf(endMarker);
+    ASSERT_GT(begin, 0);
+    ASSERT_GT(end, begin);
+    const QString expected = catalogueMarkdown() + u'\n';
+    if (qEnvironmentVariableIsSet("TESSARO_UPDATE_DOCS")) {
+        QString updated = doc;
+        updated.replace(begin + 1, end - begin - 1, expected);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(updated.toUtf8());
+        return;
+    }
+    EXPECT_EQ(doc.mid(begin + 1, end - begin - 1).toStdString(), expected.toStdString())
+        << "run test_core_protocol with TESSARO_UPDATE_DOCS=1 to regenerate docs/protocol.md";
 }
