@@ -227,6 +227,7 @@ SystemDataValue unescape(const QString &raw, const QString &file, int line)
         case '\\': out += QLatin1Char('\\'); break;
         case '|': out += QLatin1Char('|'); break;
         case '~': out += QLatin1Char('~'); break;
+        case '#': out += QLatin1Char('#'); break;
         case 'n': out += QLatin1Char('\n'); break;
         case 'r': out += QLatin1Char('\r'); break;
         case 't': out += QLatin1Char('\t'); break;

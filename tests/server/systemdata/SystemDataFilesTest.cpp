@@ -211,7 +211,9 @@ table MapDetail key ModuleNo,SerialNo owner ModuleNo
 
 const char *const kTypes = "[ModuleType | ModuleTypeNo | ModuleTypeCode]\n"
                            "1 | BaseData\n"
-                           "2 | Order\n";
+                           "2 | Order\n"
+                           "# a comment line inside a table block\n"
+                           "3 | \\#Other\n";
 
 const char *const kGoods = "# goods\n"
                            "[Module]\n"
@@ -294,6 +296,11 @@ TEST(SystemDataFilesTest, FixtureValuesAreResolvedDefaultedAndNumbered)
     EXPECT_FALSE(fields->value(2, QStringLiteral("Width")).has_value());   // empty number = NULL
     EXPECT_EQ(fields->value(3, QStringLiteral("SerialNo")), QStringLiteral("3"));
     EXPECT_FALSE(fields->value(3, QStringLiteral("Width")).has_value());   // ~ = NULL
+
+    const SystemDataTable *types = set.table(QStringLiteral("ModuleType"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->rows.size(), 3);
+    EXPECT_EQ(types->value(2, QStringLiteral("ModuleTypeCode")), QStringLiteral("#Other"));
 
     const SystemDataTable *templ = set.table(QStringLiteral("FieldTemplate"));
     ASSERT_NE(templ, nullptr);
