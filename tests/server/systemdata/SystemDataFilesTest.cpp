@@ -138,8 +138,9 @@ TEST(SystemDataFilesTest, ShippedFolderLoadsWithEveryModule)
                    QStringLiteral("ModuleTypeNo")));
 }
 
-// A reference field shows a column of the referenced module: a field of its own that is no reference
-// and no computed column, or the number, code and name the client synthesises for a list without a key.
+// A reference field shows a field of the referenced module that the query can select: a column, a
+// reference (the join goes on), or the number, code and name the client synthesises for a list without
+// a key; never a placeholder or a computed column.
 TEST(SystemDataFilesTest, ShippedReferencesNameColumnsOfTheirModules)
 {
     SystemDataSet set;
@@ -156,8 +157,9 @@ TEST(SystemDataFilesTest, ShippedReferencesNameColumnsOfTheirModules)
         if (fields->value(r, QStringLiteral("FieldUseTypeNo")) == cell(set, QStringLiteral("FieldUseType"),
                 QStringLiteral("FieldUseTypeCode"), QStringLiteral("PrimaryKey"), QStringLiteral("FieldUseTypeNo")))
             withKey.insert(module);
-        if (fields->value(r, QStringLiteral("RefModuleNo")) == QStringLiteral("0")
-            && fields->value(r, QStringLiteral("IsTempField")) == QStringLiteral("0"))
+        const bool computed = fields->value(r, QStringLiteral("RefModuleNo")) == QStringLiteral("0")
+            && !fields->value(r, QStringLiteral("OriFieldName")).value_or(QString()).isEmpty();
+        if (!computed && fields->value(r, QStringLiteral("IsTempField")) == QStringLiteral("0"))
             columns[module].insert(*fields->value(r, QStringLiteral("FieldName")));
     }
     for (int r = 0; r < modules->rows.size(); ++r) {
