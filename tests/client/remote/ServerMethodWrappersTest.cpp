@@ -145,15 +145,26 @@ void ServerMethodWrappersTest::expectRefusedSession(const char *what)
              return info.isNull() ? Value() : Value::fromPacket(info);
          },
          Value()},
+        // The packets arrive packed as the server expects them: it unpacks them before it looks
+        // at the session and would refuse them with another text.
         {"SaveBaseData",
          [] {
              QString key, second;
-             return Value::fromInteger(SaveBaseData(300, QByteArray(), QByteArray(), key, second));
+             const QByteArray record = encodePacket(DataSet({FieldDef::make(QStringLiteral("Name"), FieldKind::Text)}));
+             return Value::fromInteger(SaveBaseData(300, record, record, key, second));
          },
          Value::fromInteger(test::TestNetworkErrorCode)},
         {"ServerOrderModuleDefaultNeedScanFlag",
          [] { return Value::fromBoolean(ServerOrderModuleDefaultNeedScanFlag(400)); }, Value::fromBoolean(true)},
         {"ServerGetMaxOrderNo", [] { return Value::fromInt64(ServerGetMaxOrderNo(400)); }, Value::fromInt64(0)},
+        {"InterfaceAuditOrder",
+         [] {
+             int useModuleNo = 0;
+             QString key, field;
+             QByteArray changed = encodePacket(DataSet({FieldDef::make(QStringLiteral("Qty"), FieldKind::Int32)}));
+             return Value::fromInteger(InterfaceAuditOrder(400, 7, 1, true, useModuleNo, key, field, changed));
+         },
+         Value::fromInteger(test::TestNetworkErrorCode)},
         {"InterfaceGetSystemParameter",
          [] { return Value::fromString(InterfaceGetSystemParameter(QStringLiteral("PriceDecimal"))); },
          Value::fromString(QString())},
@@ -244,6 +255,19 @@ TEST_F(ServerMethodWrappersTest, AReplyOfAnotherVersionEndsTheProgram)
     EXPECT_TRUE(proxy->requests().isEmpty());
     EXPECT_EQ(messages.errors.size(), 1);
     EXPECT_EQ(messages.terminations, 1);
+}
+
+TEST_F(ServerMethodWrappersTest, AReadHandsOnTheUnpackedPacket)
+{
+    login();
+    const QByteArray info = InterfaceGetUserDatabaseInfo();
+    if (clientDataConnection().lastStatus() == CallStatus::Refused)
+        GTEST_SKIP() << "the server does not serve InterfaceGetUserDatabaseInfo yet";
+    ASSERT_EQ(clientDataConnection().lastStatus(), CallStatus::Ok);
+    DataSet row;
+    ASSERT_EQ(decodePacket(info, row), QString());
+    EXPECT_GE(row.fieldIndex(QStringLiteral("ManufacturingEnabled")), 0);
+    EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST_F(ServerMethodWrappersTest, ASaveShowsTheHintTextOfItsResultCode)
