@@ -123,12 +123,15 @@ BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> times;
+    std::map<std::string, double> cpu;
+    std::map<std::string, double> real;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+                real[r.benchmark_name()] = r.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -144,13 +147,14 @@ int main(int argc, char **argv)
                 qint64(f.packet.size()), qint64(f.packed.size()));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // CPU time is the measure: on a shared machine the wall clock also counts waiting.
     auto ratio = [&](const char *name, const char *ours, const char *base, double goal) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(base);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+        if (!reporter.cpu.count(ours) || !reporter.cpu.count(base) || reporter.cpu[base] <= 0)
             return;
-        const double r = a->second / b->second;
-        std::printf("RATIO %s = %.2f (goal <= %.2f) %s\n", name, r, goal, r <= goal ? "OK" : "OVER");
+        const double r = reporter.cpu[ours] / reporter.cpu[base];
+        const double wall = reporter.real[ours] / reporter.real[base];
+        std::printf("RATIO %s = %.2f CPU time, %.2f wall clock (goal <= %.2f) %s\n", name, r, wall, goal,
+                    r <= goal ? "OK" : "OVER");
     };
     ratio("packet decode incl. inflate / bare inflate", "BM_UnpackAndDecode", "BM_BareInflate", 1.5);
     ratio("packet encode incl. deflate / bare deflate", "BM_EncodeAndPack", "BM_BareDeflateBest", 1.5);

@@ -68,6 +68,37 @@ inline char *putVarUIntAt(char *p, std::uint32_t v)
     return p;
 }
 
+// Copies short runs with a few fixed-size moves instead of a library call (texts of a goods
+// table are mostly a few dozen bytes).
+inline void copyBytes(char *dst, const char *src, std::size_t n)
+{
+    if (n > 32) {
+        std::memcpy(dst, src, n);
+    } else if (n >= 16) {
+        char a[16], b[16];
+        std::memcpy(a, src, 16);
+        std::memcpy(b, src + n - 16, 16);
+        std::memcpy(dst, a, 16);
+        std::memcpy(dst + n - 16, b, 16);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else if (n) {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
+}
+
 } // namespace
 
 // Reads and writes the internals of DataSet for the codec.
@@ -161,219 +192,297 @@ struct PacketAccess
 
     // ---------------------------------------------------------------- decoding
 
-    struct Reader
+    enum class Status { Ok, NeedMore, Invalid };
+
+    // The undecoded bytes: either the whole packet in memory, or a window that a source refills.
+    struct Window
     {
-        const char *begin;
-        const char *p;
-        const char *end;
+        PacketSource *source = nullptr;
+        detail::RawBuffer buffer;     // the window when streaming
+        const char *start = nullptr;  // first byte of the window
+        const char *p = nullptr;      // next byte to decode
+        const char *end = nullptr;
+        bool final = true;            // no bytes follow `end`
+        std::uint64_t base = 0;       // packet offset of `start`
+        std::uint64_t total = 0;      // size of the whole packet
         QString error;
 
-        std::size_t remaining() const { return std::size_t(end - p); }
-        std::size_t offset() const { return std::size_t(p - begin); }
-        bool fail(const QString &what)
+        std::uint64_t offset(const char *at) const { return base + std::uint64_t(at - start); }
+        std::uint64_t remainingTotal(const char *at) const { return total - offset(at); }
+
+        Status invalid(const char *at, const QString &what)
         {
             if (error.isEmpty())
-                error = QStringLiteral("bad packet at byte %1: %2").arg(offset()).arg(what);
-            return false;
+                error = QStringLiteral("bad packet at byte %1: %2").arg(offset(at)).arg(what);
+            return Status::Invalid;
         }
-        bool need(std::size_t n, const char *what)
+        Status shortOf(const char *at, const char *what)
         {
-            if (remaining() < n)
-                return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
-            return true;
+            if (!final)
+                return Status::NeedMore;
+            return invalid(at, QStringLiteral("truncated %1").arg(QLatin1String(what)));
         }
-        bool varUInt(std::uint32_t &v, const char *what)
+        // Keeps the bytes from `p` on and reads more behind them; false when none came.
+        bool refill()
         {
-            std::uint32_t result = 0;
-            for (int i = 0; i < 5; ++i) {
-                if (p == end)
-                    return fail(QStringLiteral("truncated length of %1").arg(QLatin1String(what)));
-                const std::uint8_t b = std::uint8_t(*p++);
-                if (i == 4 && b > 0x0F)
-                    return fail(QStringLiteral("length of %1 too large").arg(QLatin1String(what)));
-                result |= std::uint32_t(b & 0x7F) << (7 * i);
-                if (!(b & 0x80)) {
-                    v = result;
-                    return true;
-                }
+            if (!source || final)
+                return false;
+            const std::size_t keep = std::size_t(end - p);
+            const std::size_t shift = std::size_t(p - start);
+            if (keep)
+                std::memmove(buffer.data(), p, keep);
+            base += shift;
+            if (keep == buffer.capacity()
+                && !buffer.tryReserve(std::max<std::size_t>(buffer.capacity() * 2, 64 * 1024))) {
+                error = QStringLiteral("bad packet: out of memory");
+                return false;
             }
-            return fail(QStringLiteral("length of %1 too large").arg(QLatin1String(what)));
-        }
-        bool string(QString &out, std::size_t maxBytes, bool allowEmpty, const char *what)
-        {
-            std::uint32_t n = 0;
-            if (!varUInt(n, what))
+            const qsizetype n = source->read(buffer.data() + keep, qsizetype(buffer.capacity() - keep));
+            start = p = buffer.data();
+            end = start + keep + (n > 0 ? n : 0);
+            if (n < 0) {
+                error = source->error();
                 return false;
-            if (n > maxBytes || (!allowEmpty && n == 0))
-                return fail(QStringLiteral("%1 of %2 bytes").arg(QLatin1String(what)).arg(n));
-            if (!need(n, what))
-                return false;
-            out = QString::fromUtf8(p, qsizetype(n));
-            p += n;
-            return true;
+            }
+            final = source->atEnd();
+            return n > 0;
         }
     };
 
-    // Decodes one row into row `row` of `ds` (the row exists; its cells are overwritten).
-    static bool readRow(Reader &in, DataSet &ds, int row)
+    struct ColDesc
     {
+        FieldKind kind;
+        std::uint8_t width;
+        char *values;
+        detail::RawBuffer *arena;
+    };
+
+    static void describe(DataSet &ds, std::vector<ColDesc> &cols)
+    {
+        cols.clear();
+        for (DataSet::Column &c : ds.m_columns)
+            cols.push_back({c.kind, c.width, c.values.data(), &c.arena});
+    }
+
+    static bool readVarUInt(const char *&q, const char *end, std::uint32_t &v, bool &truncated)
+    {
+        std::uint32_t result = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (q == end) {
+                truncated = true;
+                return false;
+            }
+            const std::uint8_t b = std::uint8_t(*q++);
+            if (i == 4 && b > 0x0F)
+                return false;
+            result |= std::uint32_t(b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) {
+                v = result;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static Status readString(Window &w, const char *&q, QString &out, std::size_t maxBytes, bool allowEmpty,
+                             const char *what)
+    {
+        std::uint32_t n = 0;
+        bool truncated = false;
+        if (!readVarUInt(q, w.end, n, truncated))
+            return truncated ? w.shortOf(q, what) : w.invalid(q, QStringLiteral("length of %1 too large").arg(QLatin1String(what)));
+        if (n > maxBytes || (!allowEmpty && n == 0))
+            return w.invalid(q, QStringLiteral("%1 of %2 bytes").arg(QLatin1String(what)).arg(n));
+        if (std::size_t(w.end - q) < n)
+            return w.shortOf(q, what);
+        out = QString::fromUtf8(q, qsizetype(n));
+        q += n;
+        return Status::Ok;
+    }
+
+    // Header and field definitions into a fresh `ds`.
+    static Status readHead(Window &w, const char *&q, DataSet &ds, PacketForm &form, std::uint32_t &recordCount)
+    {
+        ds = DataSet();
+        if (std::size_t(w.end - q) < std::size_t(PacketHeaderSize))
+            return w.shortOf(q, "header");
+        if (std::memcmp(q, Magic, 4) != 0) {
+            w.error = QStringLiteral("bad packet: not a data packet");
+            return Status::Invalid;
+        }
+        const std::uint16_t version = qFromLittleEndian<std::uint16_t>(q + 4);
+        if (version != PacketVersion) {
+            w.error = QStringLiteral("bad packet: version %1 is not supported").arg(version);
+            return Status::Invalid;
+        }
+        const std::uint8_t formCode = std::uint8_t(q[6]);
+        if (formCode > 1 || q[7] != 0) {
+            w.error = QStringLiteral("bad packet: unknown form %1").arg(formCode);
+            return Status::Invalid;
+        }
+        form = PacketForm(formCode);
+        const std::uint32_t fieldCount = qFromLittleEndian<std::uint32_t>(q + 8);
+        recordCount = qFromLittleEndian<std::uint32_t>(q + 12);
+        q += PacketHeaderSize;
+        if (fieldCount > w.remainingTotal(q) / MinFieldDefBytes)
+            return w.invalid(q, QStringLiteral("%1 fields cannot fit in %2 bytes").arg(fieldCount).arg(w.remainingTotal(q)));
+        for (std::uint32_t i = 0; i < fieldCount; ++i) {
+            FieldDef f;
+            Status s = readString(w, q, f.name, MaxNameBytes, false, "field name");
+            if (s != Status::Ok)
+                return s;
+            if (q == w.end)
+                return w.shortOf(q, "field kind");
+            const std::uint8_t kind = std::uint8_t(*q++);
+            if (!isValidFieldKind(kind))
+                return w.invalid(q, QStringLiteral("unknown kind %1 of field %2").arg(kind).arg(f.name));
+            f.kind = FieldKind(kind);
+            s = readString(w, q, f.sqlType, MaxNameBytes, true, "field data type");
+            if (s != Status::Ok)
+                return s;
+            if (std::size_t(w.end - q) < 6)
+                return w.shortOf(q, "field definition");
+            f.size = qFromLittleEndian<std::uint32_t>(q);
+            f.scale = std::uint8_t(q[4]);
+            f.flags = std::uint8_t(q[5]);
+            q += 6;
+            if (f.flags & ~AllFieldFlags)
+                return w.invalid(q, QStringLiteral("unknown flags of field %1").arg(f.name));
+            if ((f.flags & FieldNested) && f.kind != FieldKind::Blob)
+                return w.invalid(q, QStringLiteral("field %1 is nested but not a blob").arg(f.name));
+            if (!ds.addField(f))
+                return w.invalid(q, QStringLiteral("duplicate field name %1").arg(f.name));
+        }
+        const std::size_t minRecord = ds.m_stride + (form == PacketForm::ChangeLog ? 1 : 0);
+        if (recordCount > 0 && (minRecord == 0 || recordCount > w.remainingTotal(q) / minRecord))
+            return w.invalid(q, QStringLiteral("%1 rows cannot fit in %2 bytes").arg(recordCount).arg(w.remainingTotal(q)));
+        return Status::Ok;
+    }
+
+    // Decodes one row at `q` into row `row` (which exists; its cells are overwritten).
+    static Status readRow(Window &w, const char *&qref, DataSet &ds, std::size_t row, const ColDesc *cols)
+    {
+        // The position lives in a register; it is written back on success.
+        const char *q = qref;
+        const char *const end = w.end;
         const std::size_t stride = ds.m_stride;
         const int n = ds.fieldCount();
-        if (!in.need(stride, "null bitmap"))
-            return false;
-        std::uint8_t *bits = ds.nullBits(row);
-        std::memcpy(bits, in.p, stride);
+        if (std::size_t(end - q) < stride)
+            return w.shortOf(q, "null bitmap");
+        std::uint8_t *bits = ds.nullBits(int(row));
+        std::memcpy(bits, q, stride);
         if (n % 8 && (bits[stride - 1] >> (n % 8)))
-            return in.fail(QStringLiteral("null bitmap with bits beyond the last field"));
-        in.p += stride;
+            return w.invalid(q, QStringLiteral("null bitmap with bits beyond the last field"));
+        q += stride;
         for (int c = 0; c < n; ++c) {
-            DataSet::Column &col = ds.m_columns[std::size_t(c)];
-            char *dst = col.values.data() + std::size_t(row) * col.width;
+            const ColDesc &d = cols[c];
             if ((bits[c >> 3] >> (c & 7)) & 1) {
-                std::memset(dst, 0, col.width);
+                switch (d.width) {
+                case 1: d.values[row] = 0; break;
+                case 4: std::memset(d.values + row * 4, 0, 4); break;
+                default: std::memset(d.values + row * 8, 0, 8); break;
+                }
                 continue;
             }
-            switch (col.kind) {
+            switch (d.kind) {
             case FieldKind::Bool:
-                if (in.p == in.end)
-                    return in.fail(QStringLiteral("truncated value of field %1").arg(c));
-                if (std::uint8_t(*in.p) > 1)
-                    return in.fail(QStringLiteral("Bool value %1 in field %2").arg(std::uint8_t(*in.p)).arg(c));
-                *dst = *in.p++;
+                if (q == end)
+                    return w.shortOf(q, "value");
+                if (std::uint8_t(*q) > 1)
+                    return w.invalid(q, QStringLiteral("Bool value %1 in field %2").arg(std::uint8_t(*q)).arg(c));
+                d.values[row] = *q++;
                 break;
             case FieldKind::Int32:
-                if (in.remaining() < 4)
-                    return in.fail(QStringLiteral("truncated value of field %1").arg(c));
-                std::memcpy(dst, in.p, 4);
-                in.p += 4;
+                if (end - q < 4)
+                    return w.shortOf(q, "value");
+                std::memcpy(d.values + row * 4, q, 4);
+                q += 4;
                 break;
             case FieldKind::Int64:
             case FieldKind::Currency:
-                if (in.remaining() < 8)
-                    return in.fail(QStringLiteral("truncated value of field %1").arg(c));
-                std::memcpy(dst, in.p, 8);
-                in.p += 8;
+                if (end - q < 8)
+                    return w.shortOf(q, "value");
+                std::memcpy(d.values + row * 8, q, 8);
+                q += 8;
                 break;
             case FieldKind::Float64: {
-                if (in.remaining() < 8)
-                    return in.fail(QStringLiteral("truncated value of field %1").arg(c));
-                double d;
-                std::memcpy(&d, in.p, 8);
-                if (!std::isfinite(d))
-                    return in.fail(QStringLiteral("non-finite number in field %1").arg(c));
-                std::memcpy(dst, &d, 8);
-                in.p += 8;
+                if (end - q < 8)
+                    return w.shortOf(q, "value");
+                double v;
+                std::memcpy(&v, q, 8);
+                if (!std::isfinite(v))
+                    return w.invalid(q, QStringLiteral("non-finite number in field %1").arg(c));
+                std::memcpy(d.values + row * 8, &v, 8);
+                q += 8;
                 break;
             }
             case FieldKind::DateTime: {
-                if (in.remaining() < 8)
-                    return in.fail(QStringLiteral("truncated value of field %1").arg(c));
+                if (end - q < 8)
+                    return w.shortOf(q, "value");
                 std::int64_t ms;
-                std::memcpy(&ms, in.p, 8);
+                std::memcpy(&ms, q, 8);
                 if (!DateTimeValue::inRange(ms))
-                    return in.fail(QStringLiteral("date-time out of range in field %1").arg(c));
-                std::memcpy(dst, &ms, 8);
-                in.p += 8;
+                    return w.invalid(q, QStringLiteral("date-time out of range in field %1").arg(c));
+                std::memcpy(d.values + row * 8, &ms, 8);
+                q += 8;
                 break;
             }
             case FieldKind::Text:
             case FieldKind::Blob: {
-                std::uint32_t len = 0;
-                if (!in.varUInt(len, "text or blob"))
-                    return false;
-                if (in.remaining() < len)
-                    return in.fail(QStringLiteral("text or blob of %1 bytes in field %2 runs past the end")
-                                       .arg(len)
-                                       .arg(c));
-                if (col.arena.size() + len > MaxArenaBytes)
-                    return in.fail(QStringLiteral("field %1 holds more than 4 GiB").arg(c));
-                if (!col.arena.tryGrow(len))
-                    return in.fail(QStringLiteral("out of memory"));
-                const DataSet::VarRef ref{std::uint32_t(col.arena.size()), len};
-                if (len) {
-                    std::memcpy(col.arena.data() + col.arena.size(), in.p, len);
-                    col.arena.resize(col.arena.size() + len);
+                std::uint32_t len;
+                if (q != end && std::uint8_t(*q) < 0x80) {
+                    len = std::uint8_t(*q++);
+                } else {
+                    bool truncated = false;
+                    if (!readVarUInt(q, end, len, truncated))
+                        return truncated ? w.shortOf(q, "length") : w.invalid(q, QStringLiteral("length too large"));
                 }
-                std::memcpy(dst, &ref, sizeof ref);
-                in.p += len;
+                if (std::size_t(end - q) < len) {
+                    if (len > w.remainingTotal(q))
+                        return w.invalid(q, QStringLiteral("text or blob of %1 bytes in field %2 runs past the end")
+                                                .arg(len)
+                                                .arg(c));
+                    return w.shortOf(q, "text or blob");
+                }
+                detail::RawBuffer &arena = *d.arena;
+                const std::size_t at = arena.size();
+                if (at + len > MaxArenaBytes)
+                    return w.invalid(q, QStringLiteral("field %1 holds more than 4 GiB").arg(c));
+                if (arena.capacity() - at < len && !arena.tryGrow(len)) {
+                    w.error = QStringLiteral("bad packet: out of memory");
+                    return Status::Invalid;
+                }
+                copyBytes(arena.data() + at, q, len);
+                arena.setSize(at + len);
+                const DataSet::VarRef ref{std::uint32_t(at), len};
+                std::memcpy(d.values + row * 8, &ref, 8);
+                q += len;
                 break;
             }
             }
         }
-        return true;
+        qref = q;
+        return Status::Ok;
     }
 
-    static bool appendDecodedRow(Reader &in, DataSet &ds, RowState state)
-    {
-        ds.growRows(1);
-        const int row = ds.m_rowCount - 1;
-        if (state != RowState::Unchanged)
-            ds.setRowState(row, state);
-        return readRow(in, ds, row);
-    }
-
-    static QString decode(QByteArrayView bytes, DataSet &out)
+    static QString decode(Window &w, DataSet &out)
     {
         out = DataSet();
-        Reader in{bytes.data(), bytes.data(), bytes.data() + bytes.size(), QString()};
-        if (bytes.isEmpty())
-            return QStringLiteral("bad packet: empty");
-        if (!in.need(PacketHeaderSize, "header"))
-            return in.error;
-        if (std::memcmp(in.p, Magic, 4) != 0)
-            return QStringLiteral("bad packet: not a data packet");
-        const std::uint16_t version = qFromLittleEndian<std::uint16_t>(in.p + 4);
-        if (version != PacketVersion)
-            return QStringLiteral("bad packet: version %1 is not supported").arg(version);
-        const std::uint8_t form = std::uint8_t(in.p[6]);
-        if (form > 1 || in.p[7] != 0)
-            return QStringLiteral("bad packet: unknown form %1").arg(form);
-        const std::uint32_t fieldCount = qFromLittleEndian<std::uint32_t>(in.p + 8);
-        const std::uint32_t recordCount = qFromLittleEndian<std::uint32_t>(in.p + 12);
-        in.p += PacketHeaderSize;
-        if (fieldCount > in.remaining() / MinFieldDefBytes) {
-            in.fail(QStringLiteral("%1 fields cannot fit in %2 bytes").arg(fieldCount).arg(in.remaining()));
-            return in.error;
-        }
         DataSet ds;
-        for (std::uint32_t i = 0; i < fieldCount; ++i) {
-            FieldDef f;
-            if (!in.string(f.name, MaxNameBytes, false, "field name"))
-                return in.error;
-            if (!in.need(1, "field kind"))
-                return in.error;
-            const std::uint8_t kind = std::uint8_t(*in.p++);
-            if (!isValidFieldKind(kind)) {
-                in.fail(QStringLiteral("unknown kind %1 of field %2").arg(kind).arg(f.name));
-                return in.error;
+        PacketForm form = PacketForm::Data;
+        std::uint32_t recordCount = 0;
+        for (;;) {
+            const char *q = w.p;
+            const Status s = readHead(w, q, ds, form, recordCount);
+            if (s == Status::Ok) {
+                w.p = q;
+                break;
             }
-            f.kind = FieldKind(kind);
-            if (!in.string(f.sqlType, MaxNameBytes, true, "field data type") || !in.need(6, "field definition"))
-                return in.error;
-            f.size = qFromLittleEndian<std::uint32_t>(in.p);
-            f.scale = std::uint8_t(in.p[4]);
-            f.flags = std::uint8_t(in.p[5]);
-            in.p += 6;
-            if (f.flags & ~AllFieldFlags) {
-                in.fail(QStringLiteral("unknown flags of field %1").arg(f.name));
-                return in.error;
-            }
-            if ((f.flags & FieldNested) && f.kind != FieldKind::Blob) {
-                in.fail(QStringLiteral("field %1 is nested but not a blob").arg(f.name));
-                return in.error;
-            }
-            if (!ds.addField(f)) {
-                in.fail(QStringLiteral("duplicate field name %1").arg(f.name));
-                return in.error;
-            }
+            if (s == Status::Invalid || !w.refill())
+                return w.error.isEmpty() ? QStringLiteral("bad packet: truncated header") : w.error;
         }
-        const std::size_t minRecord = ds.m_stride + (form == 1 ? 1 : 0);
-        if (recordCount > 0 && (minRecord == 0 || recordCount > in.remaining() / minRecord)) {
-            in.fail(QStringLiteral("%1 rows cannot fit in %2 bytes").arg(recordCount).arg(in.remaining()));
-            return in.error;
-        }
-
-        if (form == 0) {
+        std::vector<ColDesc> cols;
+        if (form == PacketForm::Data) {
             // All rows at once: storage of the exact size, then the cells in place.
             const std::size_t rows = recordCount;
             for (DataSet::Column &c : ds.m_columns) {
@@ -383,65 +492,125 @@ struct PacketAccess
             if (!ds.m_nulls.tryResize(rows * ds.m_stride))
                 return QStringLiteral("bad packet: out of memory for %1 rows").arg(rows);
             ds.m_rowCount = int(rows);
-            // First guess for the arenas: their share of the rest, refined as rows arrive.
-            std::size_t varColumns = 0;
-            for (const DataSet::Column &c : ds.m_columns)
-                varColumns += c.isVar();
-            for (std::uint32_t r = 0; r < recordCount; ++r) {
-                if (r == 256 && varColumns) {
-                    // Extrapolate the arena sizes from the first rows.
-                    for (DataSet::Column &c : ds.m_columns) {
-                        if (c.isVar()) {
-                            const double perRow = double(c.arena.size()) / 256.0;
-                            c.arena.tryReserve(std::min<std::size_t>(in.remaining() + c.arena.size(),
-                                                                     std::size_t(perRow * 1.05 * rows) + 64));
+            describe(ds, cols);
+            std::vector<std::size_t> arenaSizes(cols.size());
+            for (std::size_t r = 0; r < rows;) {
+                if (r == 256) {
+                    // Size the arenas from the first rows.
+                    for (ColDesc &d : cols) {
+                        if (d.kind == FieldKind::Text || d.kind == FieldKind::Blob) {
+                            const double perRow = double(d.arena->size()) / 256.0;
+                            d.arena->tryReserve(std::min<std::uint64_t>(w.remainingTotal(w.p) + d.arena->size(),
+                                                                        std::uint64_t(perRow * 1.05 * double(rows)) + 64));
                         }
                     }
                 }
-                if (!readRow(in, ds, int(r)))
-                    return in.error;
+                if (!w.final) {
+                    for (std::size_t i = 0; i < cols.size(); ++i)
+                        arenaSizes[i] = cols[i].arena->size();
+                }
+                const char *q = w.p;
+                const Status s = readRow(w, q, ds, r, cols.data());
+                if (s == Status::Ok) {
+                    w.p = q;
+                    ++r;
+                    continue;
+                }
+                if (s == Status::Invalid)
+                    return w.error;
+                for (std::size_t i = 0; i < cols.size(); ++i)
+                    cols[i].arena->setSize(arenaSizes[i]);
+                if (!w.refill())
+                    return w.error.isEmpty() ? QStringLiteral("bad packet: truncated row %1").arg(r) : w.error;
             }
         } else {
+            // Change logs are small: the rest in one piece, then record by record.
+            while (!w.final && w.refill()) {
+            }
+            if (!w.error.isEmpty())
+                return w.error;
             ds.m_logChanges = true;
             DataSet &originals = ds.originalsStore();
             DataSet &deleted = ds.deletedStore();
+            auto append = [&](DataSet &target, RowState state) {
+                target.growRows(1);
+                const int row = target.m_rowCount - 1;
+                if (state != RowState::Unchanged)
+                    target.setRowState(row, state);
+                describe(target, cols);
+                const char *q = w.p;
+                const Status s = readRow(w, q, target, std::size_t(row), cols.data());
+                w.p = q;
+                return s == Status::Ok;
+            };
             for (std::uint32_t r = 0; r < recordCount; ++r) {
-                if (!in.need(1, "record state"))
-                    return in.error;
-                const std::uint8_t state = std::uint8_t(*in.p++);
+                if (w.p == w.end) {
+                    w.shortOf(w.p, "record state");
+                    return w.error;
+                }
+                const std::uint8_t state = std::uint8_t(*w.p++);
                 switch (RowState(state)) {
                 case RowState::Inserted:
-                    if (!appendDecodedRow(in, ds, RowState::Inserted))
-                        return in.error;
+                    if (!append(ds, RowState::Inserted))
+                        return w.error;
                     break;
                 case RowState::Deleted:
-                    if (!appendDecodedRow(in, deleted, RowState::Unchanged))
-                        return in.error;
+                    if (!append(deleted, RowState::Unchanged))
+                        return w.error;
                     break;
                 case RowState::Modified: {
-                    if (!appendDecodedRow(in, originals, RowState::Unchanged))
-                        return in.error;
-                    if (!appendDecodedRow(in, ds, RowState::Modified))
-                        return in.error;
+                    if (!append(originals, RowState::Unchanged) || !append(ds, RowState::Modified))
+                        return w.error;
                     const std::uint32_t index = std::uint32_t(originals.rowCount() - 1);
                     std::memcpy(ds.m_originalIndex.data() + std::size_t(ds.m_rowCount - 1) * 4, &index, 4);
                     break;
                 }
                 default:
-                    in.fail(QStringLiteral("unknown record state %1").arg(state));
-                    return in.error;
+                    w.invalid(w.p - 1, QStringLiteral("unknown record state %1").arg(state));
+                    return w.error;
                 }
             }
         }
-        if (in.p != in.end) {
-            in.fail(QStringLiteral("%1 bytes after the last row").arg(in.remaining()));
-            return in.error;
+        if (w.p == w.end && !w.final)
+            w.refill();
+        if (!w.error.isEmpty())
+            return w.error;
+        if (w.p != w.end || !w.final) {
+            w.invalid(w.p, QStringLiteral("bytes after the last row"));
+            return w.error;
         }
         for (DataSet::Column &c : ds.m_columns)
             c.arena.squeeze();
         ds.m_structureRevision = 1;
         out = std::move(ds);
         return QString();
+    }
+
+    static QString decode(QByteArrayView bytes, DataSet &out)
+    {
+        out = DataSet();
+        if (bytes.isEmpty())
+            return QStringLiteral("bad packet: empty");
+        Window w;
+        w.start = w.p = bytes.data();
+        w.end = bytes.data() + bytes.size();
+        w.total = std::uint64_t(bytes.size());
+        return decode(w, out);
+    }
+
+    static QString decode(PacketSource &source, DataSet &out)
+    {
+        out = DataSet();
+        Window w;
+        w.source = &source;
+        w.total = source.size();
+        w.final = false;
+        if (!w.buffer.tryReserve(256 * 1024))
+            return QStringLiteral("bad packet: out of memory");
+        w.start = w.p = w.end = w.buffer.data();
+        if (!w.refill() && w.p == w.end)
+            return w.error.isEmpty() ? QStringLiteral("bad packet: empty") : w.error;
+        return decode(w, out);
     }
 };
 
@@ -459,6 +628,13 @@ QString decodePacket(QByteArrayView bytes, DataSet &out)
 {
     return PacketAccess::decode(bytes, out);
 }
+
+QString decodePacket(PacketSource &source, DataSet &out)
+{
+    return PacketAccess::decode(source, out);
+}
+
+PacketSource::~PacketSource() = default;
 
 bool looksLikePacket(QByteArrayView bytes)
 {

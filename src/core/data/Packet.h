@@ -30,6 +30,22 @@ QByteArray encodeChangeLog(const DataSet &dataSet);
 // the reason; `out` is then empty.
 QString decodePacket(QByteArrayView bytes, DataSet &out);
 
+// Bytes of a packet that arrive piece by piece (the inflating side of UnpackData), so that a
+// packet is decoded without holding it whole.
+class PacketSource
+{
+public:
+    virtual ~PacketSource();
+    // Size of the whole packet; counts are checked against it.
+    virtual std::uint64_t size() const = 0;
+    // Up to `max` next bytes into `dst`: how many, 0 when none are left, -1 on an error.
+    virtual qsizetype read(char *dst, qsizetype max) = 0;
+    // True once every byte was read and the source found nothing wrong.
+    virtual bool atEnd() const = 0;
+    virtual QString error() const = 0;
+};
+QString decodePacket(PacketSource &source, DataSet &out);
+
 // True when the bytes start with the packet magic.
 bool looksLikePacket(QByteArrayView bytes);
 

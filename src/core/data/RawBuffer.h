@@ -43,6 +43,8 @@ public:
     const char *data() const { return m_data; }
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_capacity; }
+    // Size within the capacity; the bytes up to it must have been written.
+    void setSize(std::size_t n) { m_size = n; }
 
     // Capacity of exactly `n` bytes when more is needed.
     bool tryReserve(std::size_t n)

@@ -142,3 +142,49 @@ TEST(PackDataTest, DataSetsTravelPacked)
     // A packed value that is not a packet inside.
     EXPECT_FALSE(unpackDataSet(PackData("hello"), back).isEmpty());
 }
+
+TEST(PackDataTest, StreamingDecodeHandlesRowsAcrossWindowsAndRefusesDamage)
+{
+    // Enough rows to cross many windows, texts of every length and one text larger than a
+    // window.
+    DataSet ds({FieldDef::make("No", FieldKind::Int32), FieldDef::make("Name", FieldKind::Text),
+                FieldDef::make("Amount", FieldKind::Currency), FieldDef::make("Picture", FieldKind::Blob)});
+    for (int i = 0; i < 30000; ++i) {
+        ds.appendRow();
+        ds.setInt32(i, 0, i);
+        ds.setText(i, 1, QString(i % 300, QChar(u'a' + i % 26)) + QStringLiteral("货"));
+        if (i % 3)
+            ds.setCurrency(i, 2, Currency::fromRaw(i * 12345));
+        if (i == 15000)
+            ds.setBlob(i, 3, QByteArray(700 * 1024, 'x'));
+    }
+    const QByteArray packed = packDataSet(ds);
+    DataSet back;
+    ASSERT_EQ(unpackDataSet(packed, back), QString());
+    EXPECT_TRUE(testdata::sameRows(ds, back));
+
+    // The change log travels the same way.
+    ds.setLogChanges(true);
+    ds.setText(5, 1, QStringLiteral("改"));
+    ds.removeRow(6);
+    ASSERT_EQ(unpackDataSet(packChangeLog(ds), back), QString());
+    EXPECT_EQ(back.rowCount(), 1);
+    EXPECT_EQ(back.deletedRows().rowCount(), 1);
+
+    // Damage anywhere in the packed form is refused by the streaming decoder as by UnpackData.
+    for (qsizetype n = 0; n < packed.size(); n += 4999) {
+        EXPECT_FALSE(unpackDataSet(QByteArrayView(packed.constData(), n + 1), back).isEmpty()) << n;
+        EXPECT_EQ(back.rowCount(), 0);
+    }
+    const QByteArray stream = packed.mid(4);
+    const quint32 length = qFromLittleEndian<quint32>(packed.constData());
+    for (const QByteArray &bad : {withLength(length - 1, stream), withLength(length + 1, stream),
+                                  withLength(length, stream + "x")}) {
+        EXPECT_FALSE(unpackDataSet(bad, back).isEmpty());
+        EXPECT_FALSE(UnpackData(bad).ok());
+    }
+    // A packed stream of valid zlib whose content is a packet with a lying row count.
+    QByteArray lying = encodePacket(ds);
+    qToLittleEndian<quint32>(0x7FFFFFFF, lying.data() + 12);
+    EXPECT_FALSE(unpackDataSet(PackData(lying), back).isEmpty());
+}
