@@ -9,7 +9,8 @@ ServerContext::ServerContext(ServerSettings settings)
       m_folder(m_settings.dataDir),
       m_sessions(m_folder, m_settings.sessionIdleMinutes),
       m_throttle(m_settings.loginFailuresBeforeDelay, m_settings.loginDelaySeconds),
-      m_accountSets(m_folder, m_sessions, m_throttle)
+      m_accountSets(m_folder, m_sessions, m_throttle),
+      m_systemData(m_folder)
 {
 }
 
@@ -17,7 +18,11 @@ QString ServerContext::prepare()
 {
     if (!initSecurity())
         return QStringLiteral("libsodium cannot be initialised");
-    return m_folder.prepare();
+    QString error = m_folder.prepare();
+    if (!error.isEmpty())
+        return error;
+    return m_systemData.load(m_settings.systemDataFolder.isEmpty() ? defaultSystemDataFolder()
+                                                                   : m_settings.systemDataFolder);
 }
 
 }

@@ -5,6 +5,7 @@
 #include "server/app/ServerSettings.h"
 #include "server/security/LoginThrottle.h"
 #include "server/session/SessionStore.h"
+#include "server/systemdata/SystemDataStore.h"
 
 namespace tessaro::server {
 
@@ -16,13 +17,15 @@ class ServerContext
 public:
     explicit ServerContext(ServerSettings settings);
 
-    // Creates the data folder and system.db; returns an error text, empty on success.
+    // Creates the data folder and system.db and loads the system data; returns an error text,
+    // empty on success.
     QString prepare();
 
     const ServerSettings &settings() const { return m_settings; }
     const DataFolder &folder() const { return m_folder; }
     SessionStore &sessions() { return m_sessions; }
     AccountSets &accountSets() { return m_accountSets; }
+    SystemDataStore &systemData() { return m_systemData; }
 
 private:
     ServerSettings m_settings;
@@ -30,6 +33,7 @@ private:
     SessionStore m_sessions;
     LoginThrottle m_throttle;
     AccountSets m_accountSets;
+    SystemDataStore m_systemData;
 };
 
 }

@@ -125,6 +125,8 @@ int serverMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("settings"),
                       QStringLiteral("Settings file (ini); default: tessaro-server.ini in the data folder."),
                       QStringLiteral("file")});
+    parser.addOption({QStringLiteral("system-data"), QStringLiteral("Folder of the authored system data."),
+                      QStringLiteral("dir")});
     parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
                       QStringLiteral("address")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port (default 605; 0 picks a free port)."),
@@ -160,6 +162,8 @@ int serverMain(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("data")))
         settings.dataDir = dataDir;
+    if (parser.isSet(QStringLiteral("system-data")))
+        settings.systemDataFolder = parser.value(QStringLiteral("system-data"));
     if (parser.isSet(QStringLiteral("listen")))
         settings.listenAddress = parser.value(QStringLiteral("listen"));
     if (parser.isSet(QStringLiteral("port"))) {

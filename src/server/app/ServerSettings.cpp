@@ -77,6 +77,7 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
     }
     readText(s, "server/data", r.dataDir);
     readText(s, "server/listen", r.listenAddress);
+    readText(s, "server/system_data", r.systemDataFolder);
     bool ok = readInt(s, "server/port", r.port, 1, 65535, &err)
         && readInt(s, "server/worker_threads", r.workerThreads, 1, 1024, &err)
         && readBool(s, "server/allow_plain_http", r.allowPlainHttp, &err)

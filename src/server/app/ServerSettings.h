@@ -10,6 +10,8 @@ namespace tessaro::server {
 struct ServerSettings
 {
     QString dataDir = QStringLiteral("data");
+    // The authored system data; empty means the folder installed with the program.
+    QString systemDataFolder;
     QString listenAddress = QStringLiteral("127.0.0.1");
     int port = 605;
 

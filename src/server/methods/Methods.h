@@ -7,5 +7,6 @@ class MethodTable;
 // Each group of the method catalogue registers what it implements.
 void registerConnectionMethods(MethodTable &table);
 void registerAccountSetMethods(MethodTable &table);
+void registerSystemDataMethods(MethodTable &table);
 
 }

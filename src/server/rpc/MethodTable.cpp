@@ -30,6 +30,7 @@ MethodTable buildMethodTable()
     MethodTable t;
     registerConnectionMethods(t);
     registerAccountSetMethods(t);
+    registerSystemDataMethods(t);
     return t;
 }
 
