@@ -104,6 +104,16 @@ void BM_SortByNameThenPrice1M(benchmark::State &state)
     }
 }
 
+void BM_SortByPriceThenCode1M(benchmark::State &state)
+{
+    const DataSet &ds = table();
+    for (auto _ : state) {
+        RowList rows = ds.allRows();
+        ds.sortRows(rows, {{11, true}, {1, false}});
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 void BM_FilterAndSum1M(benchmark::State &state)
 {
     const DataSet &ds = table();
@@ -136,6 +146,7 @@ void BM_KeyFind(benchmark::State &state)
 
 BENCHMARK(BM_Decode1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByNameThenPrice1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByPriceThenCode1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSum1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyIndexBuildAndFind1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyFind);

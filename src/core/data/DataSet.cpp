@@ -103,27 +103,9 @@ std::optional<std::int64_t> parseDateTimeText(const QString &text)
     return std::nullopt;
 }
 
-int compareBytes(QByteArrayView a, QByteArrayView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    if (n) {
-        const int c = std::memcmp(a.data(), b.data(), std::size_t(n));
-        if (c)
-            return c;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 template<typename T> int threeWay(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-void appendNumber(QByteArray &out, std::int64_t v)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
 }
 
 } // namespace
@@ -826,40 +808,63 @@ bool DataSet::setValue(int row, int column, const QVariant &v)
     return false;
 }
 
-void DataSet::appendKeyText(QByteArray &out, int row, int column) const
+void DataSet::appendKeyText(KeyBytes &out, int row, int column) const
 {
     if (isNull(row, column))
         return;
+    auto appendInt = [&](std::int64_t v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr - buf);
+    };
+    auto appendText = [&](const QString &t) {
+        const QByteArray b = t.toUtf8();
+        out.append(b.constData(), b.size());
+    };
     switch (kind(column)) {
     case FieldKind::Bool: out.append(boolValue(row, column) ? '1' : '0'); break;
-    case FieldKind::Int32: appendNumber(out, int32Value(row, column)); break;
-    case FieldKind::Int64: appendNumber(out, int64Value(row, column)); break;
+    case FieldKind::Int32: appendInt(int32Value(row, column)); break;
+    case FieldKind::Int64: appendInt(int64Value(row, column)); break;
     case FieldKind::Float64:
-        out.append(QByteArray::number(float64Value(row, column), 'g', QLocale::FloatingPointShortest));
+        appendText(QString::number(float64Value(row, column), 'g', QLocale::FloatingPointShortest));
         break;
-    case FieldKind::Currency: out.append(currencyValue(row, column).toString().toLatin1()); break;
-    case FieldKind::DateTime: out.append(DateTimeValue::toText(dateTimeMs(row, column)).toLatin1()); break;
+    case FieldKind::Currency: appendText(currencyValue(row, column).toString()); break;
+    case FieldKind::DateTime: appendText(DateTimeValue::toText(dateTimeMs(row, column))); break;
     case FieldKind::Text:
-    case FieldKind::Blob: out.append(bytesView(row, column)); break;
+    case FieldKind::Blob: {
+        const QByteArrayView v = bytesView(row, column);
+        out.append(v.data(), v.size());
+        break;
+    }
+    }
+}
+
+void DataSet::rowKeyBytes(KeyBytes &out, int row) const
+{
+    out.clear();
+    for (qsizetype i = 0; i < m_keyColumns.size(); ++i) {
+        if (i)
+            out.append(',');
+        appendKeyText(out, row, m_keyColumns[i]);
     }
 }
 
 QString DataSet::keyText(int row, int column) const
 {
-    QByteArray out;
+    KeyBytes out;
     appendKeyText(out, row, column);
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(out.constData(), out.size());
 }
 
 QString DataSet::keyText(int row, const QList<int> &columns) const
 {
-    QByteArray out;
+    KeyBytes out;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i)
             out.append(',');
         appendKeyText(out, row, columns[i]);
     }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(out.constData(), out.size());
 }
 
 QString DataSet::displayText(int row, int column) const
@@ -989,34 +994,29 @@ int DataSet::findKey(QStringView keyText) const
     if (!m_keyIndex || m_rowCount == 0)
         return -1;
     KeyIndex &ix = *m_keyIndex;
-    QByteArray key;
-    auto rowKey = [&](int row) {
-        key.clear();
-        for (qsizetype i = 0; i < m_keyColumns.size(); ++i) {
-            if (i)
-                key.append(',');
-            appendKeyText(key, row, m_keyColumns[i]);
-        }
-        return std::uint32_t(qHashBits(key.constData(), std::size_t(key.size()), 0));
+    auto hashOf = [](const char *data, qsizetype size) {
+        return std::uint32_t(qHashBits(data, std::size_t(size), 0));
     };
+    auto same = [](const KeyBytes &a, const char *data, qsizetype size) {
+        return a.size() == size && (size == 0 || std::memcmp(a.constData(), data, std::size_t(size)) == 0);
+    };
+    KeyBytes key;
     if (!ix.valid) {
         std::size_t capacity = 16;
         while (capacity < std::size_t(m_rowCount) * 2)
             capacity *= 2;
         ix.table.assign(capacity, 0);
         ix.mask = capacity - 1;
-        QByteArray other;
+        KeyBytes other;
         for (int r = 0; r < m_rowCount; ++r) {
-            const std::uint32_t h = rowKey(r);
+            rowKeyBytes(key, r);
+            const std::uint32_t h = hashOf(key.constData(), key.size());
             std::size_t i = h & ix.mask;
             bool duplicate = false;
             while (const std::uint64_t slot = ix.table[i]) {
                 if (std::uint32_t(slot >> 32) == h) {
-                    other = key;
-                    rowKey(int(std::uint32_t(slot) - 1));
-                    const bool same = key == other;
-                    key = other;
-                    if (same) {
+                    rowKeyBytes(other, int(std::uint32_t(slot) - 1));
+                    if (same(other, key.constData(), key.size())) {
                         duplicate = true;
                         break;
                     }
@@ -1029,13 +1029,13 @@ int DataSet::findKey(QStringView keyText) const
         ix.valid = true;
     }
     const QByteArray wanted = keyText.toUtf8();
-    const std::uint32_t h = std::uint32_t(qHashBits(wanted.constData(), std::size_t(wanted.size()), 0));
+    const std::uint32_t h = hashOf(wanted.constData(), wanted.size());
     std::size_t i = h & ix.mask;
     while (const std::uint64_t slot = ix.table[i]) {
         if (std::uint32_t(slot >> 32) == h) {
             const int row = int(std::uint32_t(slot) - 1);
-            rowKey(row);
-            if (key == wanted)
+            rowKeyBytes(key, row);
+            if (same(key, wanted.constData(), wanted.size()))
                 return row;
         }
         i = (i + 1) & ix.mask;
@@ -1144,23 +1144,90 @@ int DataSet::compareCells(int rowA, int rowB, int column) const
     case FieldKind::Currency:
     case FieldKind::DateTime: return threeWay(fixed<std::int64_t>(rowA, column), fixed<std::int64_t>(rowB, column));
     case FieldKind::Text:
-    case FieldKind::Blob: return compareBytes(bytesView(rowA, column), bytesView(rowB, column));
+    case FieldKind::Blob: {
+        const VarRef a = varRef(rowA, column);
+        const VarRef b = varRef(rowB, column);
+        const char *arena = m_columns[std::size_t(column)].arena.data();
+        const std::uint32_t n = std::min(a.length, b.length);
+        if (n) {
+            const int c = std::memcmp(arena + a.offset, arena + b.offset, n);
+            if (c)
+                return c;
+        }
+        return threeWay(a.length, b.length);
+    }
+    }
+    return 0;
+}
+
+std::uint64_t DataSet::sortPrefix(int row, int column) const
+{
+    // Order-preserving 64-bit image of the value: equal images need the full comparison.
+    if (isNull(row, column))
+        return 0;
+    constexpr std::uint64_t Sign = std::uint64_t(1) << 63;
+    switch (kind(column)) {
+    case FieldKind::Bool: return boolValue(row, column) ? 2 : 1;
+    case FieldKind::Int32: return std::uint64_t(std::int64_t(fixed<std::int32_t>(row, column))) ^ Sign;
+    case FieldKind::Int64:
+    case FieldKind::Currency:
+    case FieldKind::DateTime: return std::uint64_t(fixed<std::int64_t>(row, column)) ^ Sign;
+    case FieldKind::Float64: {
+        double d = fixed<double>(row, column);
+        if (d == 0)
+            d = 0;  // -0 and 0 are equal
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return (bits & Sign) ? ~bits : bits | Sign;
+    }
+    case FieldKind::Text:
+    case FieldKind::Blob: {
+        const QByteArrayView v = bytesView(row, column);
+        std::uint64_t p = 0;
+        const qsizetype n = std::min<qsizetype>(v.size(), 8);
+        for (qsizetype i = 0; i < n; ++i)
+            p |= std::uint64_t(std::uint8_t(v[i])) << (56 - 8 * i);
+        return p;
+    }
     }
     return 0;
 }
 
 void DataSet::sortRows(RowList &rows, const QList<SortKey> &keys) const
 {
-    if (keys.isEmpty())
+    if (keys.isEmpty() || rows.size() < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+    auto fullCompare = [&](int a, int b) {
         for (const SortKey &k : keys) {
             const int c = compareCells(a, b, k.column);
             if (c)
-                return k.descending ? c > 0 : c < 0;
+                return k.descending ? -c : c;
         }
-        return false;
+        return 0;
+    };
+    const SortKey first = keys.first();
+    if (kind(first.column) == FieldKind::Text || kind(first.column) == FieldKind::Blob) {
+        // Texts often share long beginnings (names of one product line): compare them whole.
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return fullCompare(a, b) < 0; });
+        return;
+    }
+    // Numbers: sorting (image, row) pairs keeps most comparisons inside one contiguous array.
+    struct Item
+    {
+        std::uint64_t prefix;
+        int row;
+    };
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (int r : rows)
+        items.push_back({sortPrefix(r, first.column), r});
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.prefix != b.prefix)
+            return first.descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+        return fullCompare(a.row, b.row) < 0;
     });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        rows[i] = items[i].row;
 }
 
 std::optional<QList<SortKey>> DataSet::parseSortText(QStringView orderText, QString *error) const

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <cstdint>
@@ -260,7 +261,10 @@ private:
     void touchStructure();
     void keyIndexChanged() const;
     std::unique_ptr<DataSet> emptyClone() const;
-    void appendKeyText(QByteArray &out, int row, int column) const;
+    using KeyBytes = QVarLengthArray<char, 256>;
+    void appendKeyText(KeyBytes &out, int row, int column) const;
+    void rowKeyBytes(KeyBytes &out, int row) const;
+    std::uint64_t sortPrefix(int row, int column) const;
     void setRowState(int row, RowState state);
     void copyRowValues(int row, const DataSet &source, int sourceRow);
     DataSet &originalsStore();

@@ -316,3 +316,47 @@ TEST(DataSetTest, AggregatesAreExact)
     ds.setCurrency(1, 4, Currency::fromRaw(-std::numeric_limits<std::int64_t>::max()));
     EXPECT_TRUE(ds.sumCurrency(4).has_value());
 }
+
+TEST(DataSetTest, SortAgreesWithCellComparisonOnAwkwardValues)
+{
+    // Texts sharing long prefixes or holding zero bytes, signed zeros, extremes and nulls:
+    // the sort must order exactly as the cell comparison does, and stably.
+    DataSet ds({FieldDef::make("T", FieldKind::Text), FieldDef::make("F", FieldKind::Float64),
+                FieldDef::make("I", FieldKind::Int64), FieldDef::make("B", FieldKind::Bool)});
+    const QByteArray texts[] = {"", QByteArray("A\0", 2), "A", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGH\x01",
+                                "abcdefgh", "\xe5\x95\x86\xe5\x93\x81", "Z"};
+    const double floats[] = {0.0, -0.0, -1.5, 1.5, -1e300, 1e300, 2.2250738585072014e-308};
+    const std::int64_t ints[] = {0, -1, 1, std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max()};
+    unsigned seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int r = 0; r < 3000; ++r) {
+        ds.appendRow();
+        if (next() % 7)
+            ds.setTextUtf8(r, 0, texts[next() % std::size(texts)]);
+        if (next() % 7)
+            ds.setFloat64(r, 1, floats[next() % std::size(floats)]);
+        if (next() % 7)
+            ds.setInt64(r, 2, ints[next() % std::size(ints)]);
+        if (next() % 3)
+            ds.setBool(r, 3, next() % 2);
+    }
+    const QList<QList<SortKey>> orders = {
+        {{0, false}}, {{0, true}, {2, false}}, {{1, false}, {0, true}}, {{1, true}},
+        {{2, false}}, {{2, true}, {1, false}}, {{3, false}, {0, false}}, {{3, true}},
+    };
+    for (const auto &keys : orders) {
+        RowList expected = ds.allRows();
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const SortKey &k : keys) {
+                const int c = ds.compareCells(a, b, k.column);
+                if (c)
+                    return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        RowList rows = ds.allRows();
+        ds.sortRows(rows, keys);
+        EXPECT_EQ(rows, expected) << keys.first().column << (keys.first().descending ? " desc" : "");
+    }
+}
