@@ -7,7 +7,7 @@ namespace tessaro::server {
 ServerContext::ServerContext(ServerSettings settings)
     : m_settings(std::move(settings)),
       m_folder(m_settings.dataDir),
-      m_sessions(m_folder, m_settings.sessionIdleMinutes),
+      m_sessions(m_folder, m_settings.sessionIdleSeconds),
       m_throttle(m_settings.loginFailuresBeforeDelay, m_settings.loginDelaySeconds),
       m_accountSets(m_folder, m_sessions, m_throttle),
       m_systemData(m_folder)

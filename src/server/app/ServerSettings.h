@@ -34,7 +34,7 @@ struct ServerSettings
     QHash<QString, QString> applicationTypeZipDownloadLinks; // application type code -> address
     int httpPortNo = 0;
 
-    int sessionIdleMinutes = 24 * 60;
+    int sessionIdleSeconds = 24 * 60 * 60;
     int loginFailuresBeforeDelay = 5;
     int loginDelaySeconds = 30;
 

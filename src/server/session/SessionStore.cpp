@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tessaro::server {
 
 namespace {
@@ -17,8 +19,8 @@ std::int64_t now()
 constexpr std::int64_t TouchInterval = 60;
 }
 
-SessionStore::SessionStore(const DataFolder &folder, int idleMinutes)
-    : m_path(folder.systemDbPath()), m_idleSeconds(std::int64_t(idleMinutes) * 60)
+SessionStore::SessionStore(const DataFolder &folder, int idleSeconds)
+    : m_path(folder.systemDbPath()), m_idleSeconds(idleSeconds)
 {
 }
 
@@ -52,7 +54,7 @@ std::optional<Session> SessionStore::find(std::int64_t code)
         return std::nullopt;
     }
     Session s{code, q.text(0), q.isNull(1) ? 0 : int(q.int64(1))};
-    if (t - lastSeen >= TouchInterval)
+    if (t - lastSeen >= std::min(TouchInterval, m_idleSeconds / 2))
         db.prepare("UPDATE session SET last_seen = ? WHERE code = ?").bind(1, t).bind(2, code).run();
     return s;
 }

@@ -21,7 +21,7 @@ struct Session
 class SessionStore
 {
 public:
-    SessionStore(const DataFolder &folder, int idleMinutes);
+    SessionStore(const DataFolder &folder, int idleSeconds);
 
     std::int64_t open(const QString &accountSet);
     // The live session with this code, touched; nullopt when unknown or expired.

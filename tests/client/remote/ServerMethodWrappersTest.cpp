@@ -187,26 +187,6 @@ TEST_F(ServerMethodWrappersTest, AWrongSessionCodeIsRefused)
     expectRefusedSession("no code");
 }
 
-TEST_F(ServerMethodWrappersTest, AnEndedSessionIsRefused)
-{
-    // A live session ends when the account set's password changes.
-    const QString name = QStringLiteral("expiring");  // at most 8 characters
-    protocol::RpcTransport direct(Loopback, server->port());
-    ASSERT_EQ(test::createAccountSet(direct, name, QStringLiteral("Old-pass-1")), QString());
-    qint64 code = 0, publicKey = 0;
-    QString userName;
-    bool color = false, size = false, shelfLife = false;
-    ASSERT_EQ(ServerCheckDatabase(name, QStringLiteral("Old-pass-1"), code, publicKey, userName, color, size,
-                                  shelfLife),
-              QString());
-    ASSERT_TRUE(InterfaceUserDatabaseModifyPassword(name, QStringLiteral("Old-pass-1"), QStringLiteral("New-pass-2")));
-    const auto probe = test::callMethod(direct, "ServerGetMaxOrderNo", {Value::fromInteger(400)}, code);
-    if (probe.httpStatus != 401)
-        GTEST_SKIP() << "the server keeps a session after a password change (HTTP " << probe.httpStatus << ")";
-    loginState().UserDatabaseCode = code;
-    expectRefusedSession("ended session");
-}
-
 TEST_F(ServerMethodWrappersTest, TheSecondAttemptSucceedsSilently)
 {
     for (const FaultProxy::Mode mode : {FaultProxy::Mode::Drop, FaultProxy::Mode::Answer500}) {

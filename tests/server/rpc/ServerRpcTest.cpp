@@ -8,6 +8,7 @@
 #include "support/TestCalls.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -266,6 +267,26 @@ TEST(ServerProcessTest, OversizedBodyIsRefused)
     EXPECT_EQ(res->status, 413);
     protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
     EXPECT_EQ(callMethod(rpc, "GetVersionNo").reply.result.toInteger(), 653);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(ServerProcessTest, IdleSessionsExpire)
+{
+    test::ServerProcess server;
+    {
+        QFile settings(server.dataDir() + QStringLiteral("/tessaro-server.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[sessions]\nidle_seconds=1\n");
+    }
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_EQ(test::createAccountSet(rpc, QStringLiteral("idle"), QStringLiteral("pw")), QString());
+    const std::int64_t code = test::openSession(rpc, QStringLiteral("idle"), QStringLiteral("pw"));
+    ASSERT_GT(code, 0);
+    EXPECT_NE(callMethod(rpc, "InterfaceGetUserDatabaseInfo", {}, code).httpStatus, 401);
+    QThread::msleep(2100);
+    EXPECT_EQ(callMethod(rpc, "InterfaceGetUserDatabaseInfo", {}, code).httpStatus, 401);
+    rpc.close();
     EXPECT_EQ(server.stop(), 0);
 }
 
