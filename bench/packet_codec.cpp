@@ -123,6 +123,10 @@ BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter()
+        : benchmark::ConsoleReporter(OO_Tabular)
+    {
+    }
     std::map<std::string, double> cpu;
     std::map<std::string, double> real;
     void ReportRuns(const std::vector<Run> &runs) override
