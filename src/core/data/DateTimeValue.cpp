@@ -48,7 +48,7 @@ QDateTime toDateTime(std::int64_t ms)
     const std::int64_t days = floorDiv(ms, MsPerDay);
     const int inDay = int(ms - days * MsPerDay);
     return QDateTime(QDate::fromJulianDay(days + UnixEpochJulianDay),
-                     QTime::fromMSecsSinceStartOfDay(inDay));
+                     QTime::fromMSecsSinceStartOfDay(inDay), Qt::UTC);
 }
 
 QString toText(std::int64_t ms, bool dateOnly)

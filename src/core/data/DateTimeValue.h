@@ -9,7 +9,8 @@ namespace tessaro {
 
 // Date-time values of datasets: milliseconds since 1970-01-01 00:00:00 of the wall clock.
 // Business dates carry no time zone; conversions use the date and time parts of a QDateTime
-// as they stand and build local QDateTime values, so no zone shift ever happens.
+// as they stand and build Qt::UTC QDateTime values (like makeDateTime of core/util), so no
+// zone shift or daylight-saving gap ever applies.
 namespace DateTimeValue {
 
 constexpr std::int64_t MsPerDay = 86400000;
