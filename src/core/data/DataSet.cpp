@@ -333,6 +333,9 @@ void DataSet::copyRowValues(int row, const DataSet &source, int sourceRow)
 
 int DataSet::appendRowFrom(const DataSet &source, int sourceRow)
 {
+    Q_ASSERT(sameStructure(source));
+    if (!sameStructure(source))
+        return -1;
     const int row = appendRow();
     copyRowValues(row, source, sourceRow);
     return row;

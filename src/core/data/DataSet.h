@@ -57,6 +57,8 @@ enum LocateOption : unsigned {
 //
 // Row numbers run from 0 to rowCount() - 1 and shift when rows are inserted or removed.
 // Typed accessors expect the column's kind; a wrong kind is a programming error (asserted).
+// Reading from several threads is safe except for findKey() and locate(), which build the key
+// index on first use, and originals()/deletedRows(), which create their store on first use.
 class DataSet
 {
 public:
@@ -73,7 +75,7 @@ public:
     const QList<FieldDef> &fields() const { return m_fields; }
     const FieldDef &field(int column) const { return m_fields.at(column); }
     FieldKind kind(int column) const { return m_columns[std::size_t(column)].kind; }
-    // Column of a field by name, ignoring ASCII case; -1 when there is none.
+    // Column of a field by name, ignoring case; -1 when there is none.
     int fieldIndex(QStringView name) const;
     // Adds a column (null in every row). False when the name is empty or already used.
     bool addField(const FieldDef &field);
@@ -86,7 +88,8 @@ public:
     int appendRow();
     // Inserts an all-null row before `row` (0..rowCount()).
     int insertRow(int row);
-    // Appends a copy of row `sourceRow` of a dataset of the same structure.
+    // Appends a copy of row `sourceRow` of a dataset of the same structure (same kinds in the
+    // same order); -1 for another structure.
     int appendRowFrom(const DataSet &source, int sourceRow);
     void removeRow(int row);
     // Removes the given rows (any order, duplicates allowed) in one pass.

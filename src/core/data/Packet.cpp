@@ -353,6 +353,8 @@ struct PacketAccess
             if (!ds.addField(f))
                 return w.invalid(q, QStringLiteral("duplicate field name %1").arg(f.name));
         }
+        if (recordCount > std::uint32_t(std::numeric_limits<int>::max()))
+            return w.invalid(q, QStringLiteral("%1 rows are more than a dataset holds").arg(recordCount));
         const std::size_t minRecord = ds.m_stride + (form == PacketForm::ChangeLog ? 1 : 0);
         if (recordCount > 0 && (minRecord == 0 || recordCount > w.remainingTotal(q) / minRecord))
             return w.invalid(q, QStringLiteral("%1 rows cannot fit in %2 bytes").arg(recordCount).arg(w.remainingTotal(q)));
@@ -771,6 +773,10 @@ void PacketWriter::addText(QStringView value)
 void PacketWriter::addTextUtf8(QByteArrayView utf8)
 {
     Q_ASSERT(nextKind() == FieldKind::Text || nextKind() == FieldKind::Blob);
+    if (std::uint64_t(utf8.size()) > std::numeric_limits<std::uint32_t>::max()) {
+        addNull();  // cannot be represented; a dataset column never holds such a value
+        return;
+    }
     putVarUInt(std::uint32_t(utf8.size()));
     put(utf8.data(), std::size_t(utf8.size()));
     ++m_field;
