@@ -290,3 +290,40 @@ TEST(PacketTest, ByteFlipsNeverCrash)
         }
     }
 }
+
+TEST(PacketTest, RandomMutationsAreRefusedOrDecodeToSomethingEncodable)
+{
+    // Deterministic fuzzing: several bytes changed, runs deleted or duplicated, in both forms.
+    DataSet ds = allKindsDataSet();
+    ds.setLogChanges(true);
+    ds.setInt32(0, 1, 5);
+    ds.removeRow(1);
+    ds.appendRow();
+    const QByteArray seeds[] = {smallPacket(), encodeChangeLog(ds)};
+    unsigned state = 7;
+    auto next = [&] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bad = seeds[i % 2];
+        switch (next() % 3) {
+        case 0:
+            for (unsigned k = next() % 4 + 1; k; --k)
+                bad[next() % bad.size()] = char(next());
+            break;
+        case 1:
+            bad.remove(next() % bad.size(), next() % 8 + 1);
+            break;
+        default: {
+            const qsizetype at = next() % bad.size();
+            bad.insert(at, bad.mid(at, next() % 8 + 1));
+            break;
+        }
+        }
+        DataSet out;
+        if (decodePacket(bad, out).isEmpty()) {
+            DataSet again;
+            EXPECT_EQ(decodePacket(out.logChanges() ? encodeChangeLog(out) : encodePacket(out), again), QString());
+        } else {
+            EXPECT_EQ(out.rowCount(), 0);
+        }
+    }
+}
