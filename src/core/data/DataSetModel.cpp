@@ -39,6 +39,38 @@ void DataSetModel::refresh()
     endResetModel();
 }
 
+int DataSetModel::appendRow()
+{
+    if (!m_dataSet)
+        return -1;
+    const int row = m_dataSet->appendRow();
+    if (m_view.hasFilter() || !m_view.sortKeys().isEmpty()) {
+        // An all-null row: the filter decides, and the sort puts it where nulls go.
+        refresh();
+        return m_view.viewRow(row);
+    }
+    const int at = m_view.count();
+    beginInsertRows(QModelIndex(), at, at);
+    m_view.refresh();
+    endInsertRows();
+    return at;
+}
+
+bool DataSetModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (!m_dataSet || parent.isValid() || row < 0 || count <= 0 || row + count > m_view.count())
+        return false;
+    RowList doomed;
+    for (int i = row; i < row + count; ++i)
+        doomed.push_back(m_view.sourceRow(i));
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    m_dataSet->removeRows(doomed);
+    // The rows left keep their order: the filter and the stable sort see the same values.
+    m_view.refresh();
+    endRemoveRows();
+    return true;
+}
+
 void DataSetModel::rebuildColumns()
 {
     m_columns.clear();

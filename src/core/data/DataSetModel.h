@@ -28,6 +28,11 @@ public:
     // Recomputes the view and the visible columns after the dataset changed.
     void refresh();
 
+    // Appends an all-null row to the dataset; its model row, or -1 when the filter hides it.
+    int appendRow();
+    // Removes the dataset rows behind model rows row..row+count-1 (change log as the dataset's).
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
     int sourceRow(int modelRow) const { return m_view.sourceRow(modelRow); }
     int fieldColumn(int modelColumn) const { return m_columns.value(modelColumn, -1); }
     int modelColumn(int fieldColumn) const { return int(m_columns.indexOf(fieldColumn)); }

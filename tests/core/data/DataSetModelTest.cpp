@@ -83,3 +83,35 @@ TEST(DataSetModelTest, EditsGoToTheDataSetAndItsChangeLog)
     model.refresh();
     EXPECT_EQ(model.rowCount(), 6);
 }
+
+TEST(DataSetModelTest, RowsAddedAndRemovedThroughTheModel)
+{
+    DataSet ds = priced();
+    ds.setLogChanges(true);
+    DataSetModel model;
+    model.setDataSet(&ds);
+    int inserted = 0;
+    int removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+
+    EXPECT_EQ(model.appendRow(), 10);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(model.rowCount(), 11);
+    EXPECT_EQ(ds.rowState(10), RowState::Inserted);
+
+    // Sorted by price descending: model rows 1..2 are goods 1 and 2.
+    model.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("1"));
+    ASSERT_TRUE(model.removeRows(1, 2));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(model.rowCount(), 9);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("3"));
+    EXPECT_EQ(ds.deletedRows().rowCount(), 2);
+    EXPECT_FALSE(model.removeRows(8, 2));
+
+    // With a filter, a new all-null row is hidden.
+    model.setFilter([](const DataSet &d, int r) { return !d.isNull(r, 0); });
+    EXPECT_EQ(model.appendRow(), -1);
+    EXPECT_EQ(ds.rowCount(), 10);
+}
