@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tessaro {
 
@@ -148,7 +149,10 @@ DataSet::DataSet(const DataSet &other)
     setKeyColumns(other.m_keyColumns);
 }
 
-DataSet::DataSet(DataSet &&other) noexcept = default;
+DataSet::DataSet(DataSet &&other) noexcept
+{
+    *this = std::move(other);
+}
 
 DataSet &DataSet::operator=(const DataSet &other)
 {
@@ -159,7 +163,31 @@ DataSet &DataSet::operator=(const DataSet &other)
     return *this;
 }
 
-DataSet &DataSet::operator=(DataSet &&other) noexcept = default;
+DataSet &DataSet::operator=(DataSet &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_fields = std::move(other.m_fields);
+    m_columns = std::move(other.m_columns);
+    m_nameIndex = std::move(other.m_nameIndex);
+    m_rowCount = std::exchange(other.m_rowCount, 0);
+    m_stride = std::exchange(other.m_stride, 0);
+    m_nulls = std::move(other.m_nulls);
+    m_structureRevision = other.m_structureRevision + 1;
+    ++other.m_structureRevision;
+    m_logChanges = std::exchange(other.m_logChanges, false);
+    m_states = std::move(other.m_states);
+    m_originalIndex = std::move(other.m_originalIndex);
+    m_originals = std::move(other.m_originals);
+    m_deleted = std::move(other.m_deleted);
+    m_keyColumns = std::move(other.m_keyColumns);
+    m_keyIndex = std::move(other.m_keyIndex);
+    other.m_fields.clear();
+    other.m_columns.clear();
+    other.m_nameIndex.clear();
+    other.m_keyColumns.clear();
+    return *this;
+}
 DataSet::~DataSet() = default;
 
 int DataSet::fieldIndex(QStringView name) const

@@ -156,6 +156,11 @@ TEST(DataSetTest, RowsInsertRemoveAndTextArenaCompaction)
     DataSet copy = ds;
     copy.setText(0, 3, QStringLiteral("副本"));
     EXPECT_EQ(ds.text(0, 3), QStringLiteral("名称-19998"));
+    // A moved-from dataset is empty, not half-there.
+    DataSet moved = std::move(copy);
+    EXPECT_EQ(copy.rowCount(), 0);
+    EXPECT_EQ(copy.fieldCount(), 0);
+    EXPECT_EQ(moved.text(0, 3), QStringLiteral("副本"));
     // Appending a row of itself copies its texts safely.
     ds.appendRowFrom(ds, 0);
     EXPECT_EQ(ds.text(3, 3), QStringLiteral("名称-19998"));
