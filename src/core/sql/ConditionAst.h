@@ -46,6 +46,7 @@ struct ConditionNode
 
     Kind kind = Kind::Null;
     int position = 0;  // offset of the node's first character in the source text
+    int length = 0;    // characters of the source text the node spans
     int depth = 1;     // 1 + the deepest child
     QString text;
     QString qualifier;

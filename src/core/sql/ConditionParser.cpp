@@ -59,8 +59,8 @@ const QHash<QString, FunctionInfo> &functions()
 class Parser
 {
 public:
-    Parser(const std::vector<ConditionToken> &tokens, ConditionPart part, ConditionError *error)
-        : m_tokens(tokens), m_part(part), m_error(error)
+    Parser(QStringView source, const std::vector<ConditionToken> &tokens, ConditionPart part, ConditionError *error)
+        : m_source(source), m_tokens(tokens), m_part(part), m_error(error)
     {
     }
 
@@ -116,6 +116,10 @@ public:
         for (const auto &c : node->children)
             depth = qMax(depth, c->depth);
         node->depth = depth + 1;
+        if (m_pos > 0) {
+            const ConditionToken &last = m_tokens[m_pos - 1];
+            node->length = qMax(0, last.position + last.length - node->position);
+        }
         if (node->depth > ConditionLimits::MaxDepth) {
             ConditionToken t;
             t.position = node->position;
@@ -157,16 +161,8 @@ public:
         case Kind::Text: return u'\'' + n->text + u'\'';
         case Kind::Number: return n->text;
         case Kind::Function: return n->text + QStringLiteral("(...)");
-        default: return sourceAt(n->position);
+        default: return m_source.mid(n->position, n->length).toString();
         }
-    }
-    QString sourceAt(int position) const
-    {
-        for (const auto &t : m_tokens) {
-            if (t.position == position)
-                return pieceOf(t);
-        }
-        return QString();
     }
 
     bool countValue(const ConditionToken &t)
@@ -413,6 +409,7 @@ public:
                 return n;
             auto folded = std::make_shared<ConditionNode>(*n);
             folded->text = folded->text.startsWith(u'-') ? folded->text.mid(1) : u'-' + folded->text;
+            folded->length += folded->position - sign.position;
             folded->position = sign.position;
             return folded;
         }
@@ -658,6 +655,7 @@ public:
     bool m_allowStar = false;
 
 private:
+    QStringView m_source;
     const std::vector<ConditionToken> &m_tokens;
     std::size_t m_pos = 0;
     ConditionPart m_part;
@@ -674,7 +672,7 @@ std::optional<Condition> Condition::parse(QStringView text, ConditionError *erro
     const auto tokens = tokenizeCondition(text, ConditionPart::Condition, error);
     if (!tokens)
         return std::nullopt;
-    Parser p(*tokens, ConditionPart::Condition, error);
+    Parser p(text, *tokens, ConditionPart::Condition, error);
     if (p.peek().isKeyword(u"and"))
         p.next();
     Condition c;
@@ -692,7 +690,7 @@ std::optional<FieldList> FieldList::parse(QStringView text, ConditionError *erro
     const auto tokens = tokenizeCondition(text, ConditionPart::FieldList, error);
     if (!tokens)
         return std::nullopt;
-    Parser p(*tokens, ConditionPart::FieldList, error);
+    Parser p(text, *tokens, ConditionPart::FieldList, error);
     FieldList list;
     if (p.peek().isKeyword(u"top") && p.peek(1).kind == TK::Number) {
         p.next();
@@ -753,7 +751,7 @@ std::optional<OrderList> OrderList::parse(QStringView text, ConditionError *erro
     const auto tokens = tokenizeCondition(text, ConditionPart::OrderBy, error);
     if (!tokens)
         return std::nullopt;
-    Parser p(*tokens, ConditionPart::OrderBy, error);
+    Parser p(text, *tokens, ConditionPart::OrderBy, error);
     OrderList list;
     if (p.atEnd())
         return list;
@@ -785,7 +783,7 @@ std::optional<GroupList> GroupList::parse(QStringView text, ConditionError *erro
     const auto tokens = tokenizeCondition(text, ConditionPart::GroupBy, error);
     if (!tokens)
         return std::nullopt;
-    Parser p(*tokens, ConditionPart::GroupBy, error);
+    Parser p(text, *tokens, ConditionPart::GroupBy, error);
     GroupList list;
     if (p.atEnd())
         return list;

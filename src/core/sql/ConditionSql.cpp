@@ -163,7 +163,8 @@ QString ConditionSqlWriter::write(const BoundNode &n)
         return QStringLiteral("not (") + write(n.children[0]) + u')';
     case Kind::And:
     case Kind::Or: {
-        const int p = precedenceOf(n);
+        // "and" inside "or" gets parentheses too, for the reader's sake.
+        const int p = n.kind == Kind::Or ? PNot : PAnd;
         QStringList parts;
         for (const auto &c : n.children)
             parts << wrap(c, p);
