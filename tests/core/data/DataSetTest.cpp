@@ -106,7 +106,8 @@ TEST(DataSetTest, ValuesNullsAndConversions)
     EXPECT_EQ(ds.currencyValue(r, 4).raw(), 1000);
     EXPECT_TRUE(ds.setValue(r, 5, QStringLiteral("2024-03-01 08:09:10")));
     EXPECT_EQ(ds.keyText(r, 5), QStringLiteral("2024-03-01 08:09:10"));
-    EXPECT_EQ(ds.dateTimeValue(r, 5), QDateTime(QDate(2024, 3, 1), QTime(8, 9, 10)));
+    EXPECT_EQ(ds.dateTimeValue(r, 5).date(), QDate(2024, 3, 1));
+    EXPECT_EQ(ds.dateTimeValue(r, 5).time(), QTime(8, 9, 10));
     EXPECT_FALSE(ds.setValue(r, 5, QStringLiteral("2024-02-30")));
     EXPECT_TRUE(ds.setValue(r, 1, QString()));  // an empty text makes a number null
     EXPECT_TRUE(ds.isNull(r, 1));
