@@ -1,0 +1,186 @@
+#include "client/windows/messages/TfrmFloatMessage.h"
+
+#include "client/windows/base/WindowList.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace tessaro {
+
+namespace {
+
+QList<QPointer<TfrmFloatMessage>> &pool()
+{
+    static QList<QPointer<TfrmFloatMessage>> windows;
+    return windows;
+}
+
+TfrmFloatMessage *takeFromPool()
+{
+    QList<QPointer<TfrmFloatMessage>> &windows = pool();
+    windows.removeAll(QPointer<TfrmFloatMessage>());
+    for (const QPointer<TfrmFloatMessage> &w : windows) {
+        if (!w->isVisible())
+            return w;
+    }
+    auto *window = new TfrmFloatMessage;
+    windows.append(window);
+    return window;
+}
+
+QString normalised(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+}
+
+int floatMessageSeconds(const QString &text)
+{
+    return (int(text.size()) - 32) / 10 + 8;
+}
+
+int wrappedLineCount(const QString &text, const QFont &font, int width)
+{
+    int lines = 0;
+    for (const QString &paragraph : normalised(text).split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1, width));
+            ++count;
+        }
+        layout.endLayout();
+        lines += std::max(1, count);
+    }
+    return lines;
+}
+
+int narrowestWidth(const QString &text, const QFont &font, int maxWidth)
+{
+    const int target = wrappedLineCount(text, font, maxWidth);
+    int low = 1;
+    int high = std::max(1, maxWidth);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (wrappedLineCount(text, font, middle) <= target)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
+TfrmFloatMessage::TfrmFloatMessage(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_hideTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("frmFloatMessage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void TfrmFloatMessage::showMessage(const QString &text, int pointSize, bool centred, const QPoint &globalPos,
+                                   bool blackBackground)
+{
+    m_text = normalised(text);
+    m_centredText = centred;
+    m_black = blackBackground;
+    m_font = font();
+    m_font.setPointSize(pointSize);
+    m_font.setBold(true);
+
+    QRect area;
+    QWidget *main = mainWindow();
+    if (main && main->isVisible())
+        area = main->geometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    else
+        area = QRect(0, 0, 800, 600);
+    const int maxWidth = std::max(80, area.width() - 40);
+    const int width = narrowestWidth(m_text, m_font, maxWidth);
+    m_lines = wrappedLineCount(m_text, m_font, width);
+    const int height = std::min(area.height() - 40 > 0 ? area.height() - 40 : 10000,
+                                m_lines * QFontInfo(m_font).pixelSize() * 2);
+    resize(width + 8, std::max(height, QFontInfo(m_font).pixelSize() * 2));
+    if (centred)
+        move(area.center() - QPoint(this->width() / 2, this->height() / 2));
+    else
+        move(globalPos);
+    m_seconds = floatMessageSeconds(m_text);
+    m_wasActive = false;
+    show();
+    raise();
+    update();
+    m_hideTimer->start(std::max(0, m_seconds) * 1000);
+}
+
+void TfrmFloatMessage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_black)
+        p.fillRect(rect(), Qt::black);
+    p.setFont(m_font);
+    p.setPen(QColor(Qt::red));
+    QTextOption option(m_centredText ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p.drawText(QRectF(rect().adjusted(4, 0, -4, 0)), m_text, option);
+}
+
+void TfrmFloatMessage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        m_wasActive = true;
+    else if (m_wasActive && isVisible())
+        hide();
+}
+
+void ShowFloatMessage(const QString &text)
+{
+    takeFromPool()->showMessage(text, 32, true, QPoint(), false);
+}
+
+void ShowFloatMessageAtGridCell(QWidget *grid, const QString &text, int x, int y)
+{
+    const QPoint at = grid ? grid->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+    takeFromPool()->showMessage(text, 18, false, at, false);
+}
+
+void ShowFloatMessageAtControl(QWidget *control, const QString &text, int x, int y)
+{
+    const QPoint at = control ? control->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+    takeFromPool()->showMessage(text, 8, false, at, true);
+}
+
+QList<TfrmFloatMessage *> floatMessagePool()
+{
+    QList<TfrmFloatMessage *> result;
+    for (const QPointer<TfrmFloatMessage> &w : pool()) {
+        if (w)
+            result.append(w);
+    }
+    return result;
+}
+
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPoint>
+#include <QWidget>
+
+class QTimer;
+
+namespace tessaro {
+
+// Seconds a floating message stays: (characters - 32) / 10 + 8, the division truncating toward
+// zero (10 characters: 6 s; 132 characters: 18 s; an empty text: 5 s).
+int floatMessageSeconds(const QString &text);
+
+// Number of lines `text` takes at `width` pixels in `font` (word wrap; every line break starts a
+// line).
+int wrappedLineCount(const QString &text, const QFont &font, int width);
+// The smallest width, found by halving, at which the text takes as many lines as at `maxWidth`.
+int narrowestWidth(const QString &text, const QFont &font, int maxWidth);
+
+// A floating message: large red text without a window around it that disappears by itself
+// after floatMessageSeconds, or when it loses activation.
+class TfrmFloatMessage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmFloatMessage(QWidget *parent = nullptr);
+
+    // Shows the text. `centred`: centred on the main window (text centred), otherwise with its
+    // top-left corner at `globalPos` (text left-aligned).
+    void showMessage(const QString &text, int pointSize, bool centred, const QPoint &globalPos,
+                     bool blackBackground);
+
+    QString text() const { return m_text; }
+    int lineCount() const { return m_lines; }
+    int hideAfterSeconds() const { return m_seconds; }
+    bool blackBackground() const { return m_black; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    bool m_centredText = true;
+    bool m_black = false;
+    bool m_wasActive = false;
+    int m_lines = 1;
+    int m_seconds = 0;
+    QTimer *m_hideTimer;
+};
+
+// At the main window (or the screen before it exists): centred, font size 32.
+void ShowFloatMessage(const QString &text);
+// At the grid's client point (x, y): left-aligned, font size 18.
+void ShowFloatMessageAtGridCell(QWidget *grid, const QString &text, int x, int y);
+// At the control's client point (x, y): left-aligned, font size 8, black background.
+void ShowFloatMessageAtControl(QWidget *control, const QString &text, int x, int y);
+
+// The pool: windows are reused when not showing; the pool only grows.
+QList<TfrmFloatMessage *> floatMessagePool();
+
+}
