@@ -68,7 +68,8 @@ void FieldAssembler::assembleBaseData(TModuleClass &m)
                 f->ColumnWidth = 120;
         }
     }
-    if (!language) {
+    // A material kind has the selection time already among the fields copied from the material list.
+    if (!language && !r.GetModuleField(m.ModuleNo, 1, QStringLiteral("SelectDatetime"))) {
         if (TModuleFieldClass *f = addNew(t, QStringLiteral("SelectDatetime"))) {
             f->ColumnWidth = 120;
             r.SetFieldCaption(*f, QStringLiteral("最近选择时间"));

@@ -121,6 +121,9 @@ void FieldAssembler::assembleDocument(TModuleClass &m)
                     r.SetFieldCaption(*name, templateCaption);
             }
             if (m.ModuleCode == QLatin1String("frmAllocateInOrder") && name) {
+                // The receiving warehouse is chosen on the allocation-out document: its copy there
+                // keeps the name field's edit state from before it is made read-only here.
+                const bool nameReadOnly = name->ReadOnlyFlag;
                 r.SetFieldCaption(*name, s("调入仓库"));
                 name->ReadOnlyFlag = true;
                 TModuleFieldClass *parentName = parent ? r.FindFieldByKeyFieldName(parent->ModuleNo, 1, parent->WarehouseNoField)
@@ -143,6 +146,8 @@ void FieldAssembler::assembleDocument(TModuleClass &m)
                             continue;
                         r.CopyModuleFieldProperties(*own, *copy);
                         r.setFieldUseType(*copy, QString());
+                        if (own == name)
+                            copy->ReadOnlyFlag = nameReadOnly;
                         after = copy;
                     }
                 }
