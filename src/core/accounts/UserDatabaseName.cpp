@@ -1,20 +1,8 @@
 #include "core/accounts/UserDatabaseName.h"
 
+#include "core/util/TextPredicates.h"
+
 namespace tessaro {
-
-namespace {
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-}
 
 QString NormalizeUserDatabaseName(const QString &name)
 {
@@ -36,14 +24,10 @@ QString ValidateUserDatabaseName(const QString &name, QString (*translate)(const
         add(tr(QStringLiteral("不能为空。")));
     if (name.size() > MaxUserDatabaseNameLength)
         add(tr(QStringLiteral("长度不能大于")) + QStringLiteral(" ") + QString::number(MaxUserDatabaseNameLength));
-    if (!name.isEmpty() && !isAsciiLetter(name.front()))
+    if (!name.isEmpty() && !IsLettersOnly(QStringView(name).left(1)))
         add(tr(QStringLiteral("要以字母开头。")));
-    for (QChar c : name) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c)) {
-            add(tr(QStringLiteral("只允许字母和数字。")));
-            break;
-        }
-    }
+    if (!name.isEmpty() && !IsLettersOrDigits(name))
+        add(tr(QStringLiteral("只允许字母和数字。")));
     return result;
 }
 
