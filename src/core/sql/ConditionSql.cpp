@@ -140,9 +140,12 @@ QString ConditionSqlWriter::write(const BoundNode &n)
         }
         return l + u' ' + QLatin1String(compareText(n.compare)) + u' ' + r;
     }
-    case Kind::Like:
-        return m_dialect.like(wrap(n.children[0], PAdditive), n.children[0].type, wrap(n.children[1], PAdditive),
-                              n.negated);
+    case Kind::Like: {
+        // Placeholders are numbered in writing order: write the pieces one statement at a time.
+        const QString subject = wrap(n.children[0], PAdditive);
+        const QString pattern = wrap(n.children[1], PAdditive);
+        return m_dialect.like(subject, n.children[0].type, pattern, n.negated);
+    }
     case Kind::Between: {
         const QString x = textSide(n.children[0], wrap(n.children[0], PAdditive));
         const QString lo = wrap(n.children[1], PAdditive);
@@ -177,8 +180,10 @@ QString ConditionSqlWriter::write(const BoundNode &n)
     case Kind::Case: {
         QString out = QStringLiteral("case");
         const std::size_t pairs = (n.children.size() - (n.hasElse ? 1 : 0)) / 2;
-        for (std::size_t k = 0; k < pairs; ++k)
-            out += QStringLiteral(" when ") + write(n.children[2 * k]) + QStringLiteral(" then ") + write(n.children[2 * k + 1]);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            out += QStringLiteral(" when ") + write(n.children[2 * k]);
+            out += QStringLiteral(" then ") + write(n.children[2 * k + 1]);
+        }
         if (n.hasElse)
             out += QStringLiteral(" else ") + write(n.children.back());
         return out + QStringLiteral(" end");

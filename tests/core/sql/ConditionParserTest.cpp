@@ -6,6 +6,8 @@
 
 #include "StatementColumns.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>

@@ -3,6 +3,8 @@
 
 #include "core/data/DateTimeValue.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
