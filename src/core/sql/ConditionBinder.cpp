@@ -91,6 +91,8 @@ public:
                 b.value = SqlParameter::fromDecimal(n.text);
         }
         b.type = typeOfParameter(b.value);
+        if (b.value.type == SqlParameter::Type::Text)
+            b.utf8 = b.value.text.toUtf8();
         return b;
     }
 

@@ -4,6 +4,7 @@
 #include "core/sql/ConditionError.h"
 #include "core/sql/SqlParameter.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,7 @@ struct BoundNode
     SqlType castType;
     ColumnBinding column;   // Column nodes
     SqlParameter value;     // Text and Number nodes (literals)
+    QByteArray utf8;        // the text of a Text-typed literal as UTF-8, for the evaluator
     std::vector<BoundNode> children;
 
     bool isLiteral() const

@@ -360,15 +360,19 @@ public:
         return Value();
     }
 
-    static Value literal(const SqlParameter &p)
+    static Value literal(const BoundNode &n)
     {
+        const SqlParameter &p = n.value;
         switch (p.type) {
         case SqlParameter::Type::Integer: return Value::integer(p.integer);
         case SqlParameter::Type::Decimal: return Value::real(p.decimal);
         case SqlParameter::Type::DateTime: return Value::dateTime(p.msecs);
         case SqlParameter::Type::Text: break;
         }
-        return Value::text(p.text.toUtf8());
+        Value v;  // a view of the bytes kept in the compiled tree: no copy per row
+        v.t = Value::T::Text;
+        v.view = QByteArrayView(n.utf8);
+        return v;
     }
 
     Value arithmetic(ArithOp op, Value a, Value b) const
@@ -521,7 +525,7 @@ public:
     {
         switch (n.kind) {
         case Kind::Text:
-        case Kind::Number: return literal(n.value);
+        case Kind::Number: return literal(n);
         case Kind::Null: return Value();
         case Kind::Column: return column(n);
         case Kind::Negate: {

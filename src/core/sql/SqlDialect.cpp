@@ -245,8 +245,9 @@ QString SqlDialect::like(const QString &subject, ValueType subjectType, const QS
 {
     if (isSqlite())
         return subject + (negated ? QStringLiteral(" not like ") : QStringLiteral(" like ")) + pattern;
-    return textOf(subject, subjectType) + (negated ? QStringLiteral(" not ilike ") : QStringLiteral(" ilike "))
-           + pattern + QStringLiteral(" escape ''");
+    // Under the "C" collation ILIKE folds ASCII letters only, as SQLite's LIKE does.
+    return binaryCollation(textOf(subject, subjectType))
+           + (negated ? QStringLiteral(" not ilike ") : QStringLiteral(" ilike ")) + pattern + QStringLiteral(" escape ''");
 }
 
 QString SqlDialect::textOf(const QString &expr, ValueType type) const
@@ -285,12 +286,12 @@ QString SqlDialect::length(const QString &expr, ValueType type) const
 
 QString SqlDialect::upper(const QString &expr, ValueType type) const
 {
-    return QStringLiteral("upper(%1)").arg(textOf(expr, type));
+    return QStringLiteral("upper(%1)").arg(binaryCollation(textOf(expr, type)));
 }
 
 QString SqlDialect::lower(const QString &expr, ValueType type) const
 {
-    return QStringLiteral("lower(%1)").arg(textOf(expr, type));
+    return QStringLiteral("lower(%1)").arg(binaryCollation(textOf(expr, type)));
 }
 
 QString SqlDialect::binaryCollation(const QString &expr) const

@@ -88,8 +88,9 @@ public:
     QString limitClause(std::int64_t rows) const;
     // Year, month or day of a date-time as an integer.
     QString datePart(DatePart part, const QString &expr, ValueType exprType) const;
-    // Case-insensitive LIKE for ASCII letters with no escape character: SQLite's LIKE as it is;
-    // PostgreSQL: ILIKE with ESCAPE '' over the value's text.
+    // Case-insensitive LIKE for ASCII letters only, with no escape character: SQLite's LIKE as
+    // it is; PostgreSQL: ILIKE under collate "C" (which folds ASCII letters only) with ESCAPE ''
+    // over the value's text.
     QString like(const QString &subject, ValueType subjectType, const QString &pattern,
                  bool negated) const;
     // The value as text the way SQLite shows it (dates "YYYY-MM-DD HH:NN:SS").
@@ -101,6 +102,7 @@ public:
     QString substring(const QString &expr, ValueType type, const QString &start,
                       const QString &length) const;
     QString length(const QString &expr, ValueType type) const;
+    // Upper and lower case of ASCII letters only (SQLite's rule; PostgreSQL under collate "C").
     QString upper(const QString &expr, ValueType type) const;
     QString lower(const QString &expr, ValueType type) const;
     // Texts ordered by code point (SQLite's BINARY order; PostgreSQL: collate "C").

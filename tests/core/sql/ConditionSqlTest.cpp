@@ -44,7 +44,7 @@ const Row rows[] = {
      u"I:5 | I:10"},
     {u" and a.GoodsCode like '%O''Brien%' and a.OrderDate >= '2024-05-01' and a.OrderDate <= '2024-05-31 23:59:59'",
      u"\"a\".\"GoodsCode\" like ?1 and \"a\".\"OrderDate\" >= ?2 and \"a\".\"OrderDate\" <= ?3",
-     u"\"a\".\"GoodsCode\" ilike $1 escape '' and \"a\".\"OrderDate\" >= cast($2 as timestamp) and \"a\".\"OrderDate\" <= cast($3 as timestamp)",
+     u"\"a\".\"GoodsCode\" collate \"C\" ilike $1 escape '' and \"a\".\"OrderDate\" >= cast($2 as timestamp) and \"a\".\"OrderDate\" <= cast($3 as timestamp)",
      u"T:%O'Brien% | D:2024-05-01 00:00:00 | D:2024-05-31 23:59:59"},
     {u"(SystemFlag is null and CanLoginSystem=1) or (SystemFlag=0 and CanLoginSystem=1)",
      u"(\"a\".\"SystemFlag\" is null and \"a\".\"CanLoginSystem\" = ?1) or (\"a\".\"SystemFlag\" = ?2 and \"a\".\"CanLoginSystem\" = ?3)",
@@ -88,7 +88,7 @@ const Row rows[] = {
      u"I:1 | I:2 | I:3"},
     {u"a.GoodsCode like 5 or b.GoodsNo like '1%'",
      u"\"a\".\"GoodsCode\" like ?1 or \"b\".\"GoodsNo\" like ?2",
-     u"\"a\".\"GoodsCode\" ilike $1 escape '' or cast(\"b\".\"GoodsNo\" as text) ilike $2 escape ''",
+     u"\"a\".\"GoodsCode\" collate \"C\" ilike $1 escape '' or cast(\"b\".\"GoodsNo\" as text) collate \"C\" ilike $2 escape ''",
      u"T:5 | T:1%"},
     {u"OrderYear = '2024'",
      u"(cast(strftime('%Y', \"a\".\"OrderDate\") as integer)) = ?1",
@@ -112,7 +112,7 @@ const Row rows[] = {
      u"D:2024-05-01 00:00:00 | I:1 | N:2.5"},
     {u"datepart(day, a.OrderDate) between 1 and 15 and upper(a.Name) = lower(a.GoodsCode)",
      u"cast(strftime('%d', \"a\".\"OrderDate\") as integer) between ?1 and ?2 and upper(\"a\".\"Name\") = lower(\"a\".\"GoodsCode\")",
-     u"cast(extract(day from \"a\".\"OrderDate\") as integer) between cast($1 as integer) and cast($2 as integer) and upper(\"a\".\"Name\") = lower(\"a\".\"GoodsCode\")",
+     u"cast(extract(day from \"a\".\"OrderDate\") as integer) between cast($1 as integer) and cast($2 as integer) and upper(\"a\".\"Name\" collate \"C\") = lower(\"a\".\"GoodsCode\" collate \"C\")",
      u"I:1 | I:15"},
 };
 

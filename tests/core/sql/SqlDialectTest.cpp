@@ -131,10 +131,10 @@ TEST(SqlDialect, FunctionsAndOperators)
               QStringLiteral("cast(extract(month from cast(d as timestamp)) as integer)"));
 
     EXPECT_EQ(lite.like(u"c"_qs, ValueType::Text, u"?1"_qs, false), QStringLiteral("c like ?1"));
-    EXPECT_EQ(pg.like(u"c"_qs, ValueType::Text, u"$1"_qs, true), QStringLiteral("c not ilike $1 escape ''"));
-    EXPECT_EQ(pg.like(u"n"_qs, ValueType::Integer, u"$1"_qs, false), QStringLiteral("cast(n as text) ilike $1 escape ''"));
+    EXPECT_EQ(pg.like(u"c"_qs, ValueType::Text, u"$1"_qs, true), QStringLiteral("c collate \"C\" not ilike $1 escape ''"));
+    EXPECT_EQ(pg.like(u"n"_qs, ValueType::Integer, u"$1"_qs, false), QStringLiteral("cast(n as text) collate \"C\" ilike $1 escape ''"));
     EXPECT_EQ(pg.like(u"d"_qs, ValueType::DateTime, u"$1"_qs, false),
-              QStringLiteral("to_char(d, 'YYYY-MM-DD HH24:MI:SS') ilike $1 escape ''"));
+              QStringLiteral("to_char(d, 'YYYY-MM-DD HH24:MI:SS') collate \"C\" ilike $1 escape ''"));
 
     EXPECT_EQ(lite.divide(u"a"_qs, u"b"_qs), QStringLiteral("a / b"));
     EXPECT_EQ(pg.divide(u"a"_qs, u"b"_qs), QStringLiteral("a / nullif(b, 0)"));
