@@ -72,17 +72,19 @@ bool ServerProcess::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
-int ServerProcess::runCommand(const QStringList &args, const QByteArray &stdinText, QString *out) const
+int ServerProcess::runCommand(const QStringList &args, const QByteArray &stdinText, QString *out, QString *err) const
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(TESSARO_SERVER_BIN), QStringList{QStringLiteral("--data"), m_data.path()} + args);
     p.waitForStarted(10000);
     p.write(stdinText);
     p.closeWriteChannel();
     p.waitForFinished(60000);
     if (out)
-        *out = QString::fromUtf8(p.readAll());
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -30,8 +30,9 @@ public:
     QString output() const { return m_output; }
 
     // Runs an administrator command of the server on the same data folder, feeding `stdinText`.
-    // Returns the exit code; `out` receives standard output and error.
-    int runCommand(const QStringList &args, const QByteArray &stdinText = {}, QString *out = nullptr) const;
+    // Returns the exit code; `out` receives standard output, `err` standard error.
+    int runCommand(const QStringList &args, const QByteArray &stdinText = {}, QString *out = nullptr,
+                   QString *err = nullptr) const;
 
 private:
     QTemporaryDir m_data;

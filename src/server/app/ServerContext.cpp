@@ -1,6 +1,9 @@
 #include "server/app/ServerContext.h"
 
+#include "server/app/Log.h"
+#include "server/metadata/ServerMetadata.h"
 #include "server/security/PasswordHash.h"
+#include "server/storage/ThreadConnections.h"
 
 namespace tessaro::server {
 
@@ -14,6 +17,21 @@ ServerContext::ServerContext(ServerSettings settings)
 {
 }
 
+ServerContext::~ServerContext() = default;
+
+int ServerContext::hintCode(const QString &name) const
+{
+    auto it = m_hintCodes.constFind(name);
+    if (it == m_hintCodes.constEnd())
+        throw std::logic_error("no hint named " + name.toStdString());
+    return it.value();
+}
+
+SqliteDb &ServerContext::accountSetDb(const QString &accountSet)
+{
+    return threadConnection(m_folder.accountSetPath(accountSet));
+}
+
 QString ServerContext::prepare()
 {
     if (!initSecurity())
@@ -21,8 +39,36 @@ QString ServerContext::prepare()
     QString error = m_folder.prepare();
     if (!error.isEmpty())
         return error;
-    return m_systemData.load(m_settings.systemDataFolder.isEmpty() ? defaultSystemDataFolder()
-                                                                   : m_settings.systemDataFolder);
+    error = m_systemData.load(m_settings.systemDataFolder.isEmpty() ? defaultSystemDataFolder()
+                                                                    : m_settings.systemDataFolder);
+    if (!error.isEmpty())
+        return error;
+    m_registry = buildServerRegistry(m_systemData);
+    {
+        auto q = threadConnection(m_folder.systemDbPath()).prepare("SELECT InterfaceHintCode, InterfaceHintNo FROM InterfaceHint");
+        while (q.step())
+            m_hintCodes.insert(q.text(0), int(q.int64(1)));
+    }
+    QStringList problems;
+    m_schema = std::make_unique<AccountSetSchema>(*m_registry, businessTableSpecs(*m_registry, &problems));
+    for (const QString &p : problems)
+        logEvent(LogLevel::Warning, "schema.problem", {{"text", p}});
+    m_accountSets.setInitializer([this](SqliteDb &db, const NewAccountSet &set) { m_schema->create(db, set); });
+
+    // Existing account sets get what newer metadata added.
+    for (const QString &name : m_accountSets.names()) {
+        try {
+            SqliteDb &db = accountSetDb(name);
+            SqliteTransaction tx(db);
+            const QStringList changes = m_schema->upgrade(db);
+            tx.commit();
+            if (!changes.isEmpty())
+                logEvent(LogLevel::Info, "account_set.upgraded", {{"name", name}, {"changes", QString::number(changes.size())}});
+        } catch (const std::exception &e) {
+            return QStringLiteral("cannot upgrade account set %1: %2").arg(name, QString::fromUtf8(e.what()));
+        }
+    }
+    return {};
 }
 
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "server/accounts/AccountSetSchema.h"
 #include "server/accounts/AccountSets.h"
 #include "server/accounts/DataFolder.h"
 #include "server/app/ServerSettings.h"
 #include "server/security/LoginThrottle.h"
 #include "server/session/SessionStore.h"
 #include "server/systemdata/SystemDataStore.h"
+
+#include <memory>
 
 namespace tessaro::server {
 
@@ -16,6 +19,7 @@ class ServerContext
 {
 public:
     explicit ServerContext(ServerSettings settings);
+    ~ServerContext();
 
     // Creates the data folder and system.db and loads the system data; returns an error text,
     // empty on success.
@@ -26,6 +30,15 @@ public:
     SessionStore &sessions() { return m_sessions; }
     AccountSets &accountSets() { return m_accountSets; }
     SystemDataStore &systemData() { return m_systemData; }
+    // Built by prepare(); the same module metadata the clients build.
+    const ModuleRegistry &registry() const { return *m_registry; }
+    const AccountSetSchema &schema() const { return *m_schema; }
+    // The code of a hint of "frmInterfaceHint" by its name; throws for a name the system data
+    // lacks (a programming error).
+    int hintCode(const QString &name) const;
+    LoginThrottle &throttle() { return m_throttle; }
+    // The calling thread's connection to an account set's database.
+    SqliteDb &accountSetDb(const QString &accountSet);
 
 private:
     ServerSettings m_settings;
@@ -34,6 +47,9 @@ private:
     LoginThrottle m_throttle;
     AccountSets m_accountSets;
     SystemDataStore m_systemData;
+    std::unique_ptr<ModuleRegistry> m_registry;
+    std::unique_ptr<AccountSetSchema> m_schema;
+    QHash<QString, int> m_hintCodes;
 };
 
 }

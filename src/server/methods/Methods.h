@@ -8,5 +8,6 @@ class MethodTable;
 void registerConnectionMethods(MethodTable &table);
 void registerAccountSetMethods(MethodTable &table);
 void registerSystemDataMethods(MethodTable &table);
+void registerEmployeeMethods(MethodTable &table);
 
 }

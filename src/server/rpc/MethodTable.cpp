@@ -31,6 +31,7 @@ MethodTable buildMethodTable()
     registerConnectionMethods(t);
     registerAccountSetMethods(t);
     registerSystemDataMethods(t);
+    registerEmployeeMethods(t);
     return t;
 }
 

@@ -293,12 +293,12 @@ TEST(ServerProcessTest, IdleSessionsExpire)
 TEST(ServerProcessTest, SessionsSurviveARestartAndAdministratorCommandsWork)
 {
     test::ServerProcess server;
-    QString out;
+    QString out, err;
     EXPECT_EQ(server.runCommand({QStringLiteral("create-account-set"), QStringLiteral("admset"), QStringLiteral("--password-file"),
                                  QStringLiteral("-"), QStringLiteral("--company"), QStringLiteral("甲公司")},
-                                "secret\n", &out),
+                                "secret\n", &out, &err),
               0)
-        << out.toStdString();
+        << err.toStdString();
     EXPECT_NE(server.runCommand({QStringLiteral("create-account-set"), QStringLiteral("9bad"), QStringLiteral("--password-file"),
                                  QStringLiteral("-")},
                                 "x\n"),

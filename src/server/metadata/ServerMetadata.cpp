@@ -1,0 +1,94 @@
+#include "server/metadata/ServerMetadata.h"
+
+#include "core/data/PackData.h"
+#include "core/metadata/ModuleRegistryBuild.h"
+#include "core/metadata/ModuleTypeTests.h"
+#include "server/app/Log.h"
+#include "server/systemdata/SystemDataStore.h"
+
+#include <QHash>
+
+namespace tessaro::server {
+
+std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData)
+{
+    SystemTables tables;
+    for (int i = 0; i < systemData.entryCount(); ++i) {
+        DataSet rows;
+        const QString error = unpackDataSet(systemData.packedEntry(i), rows);
+        if (!error.isEmpty()) {
+            logEvent(LogLevel::Warning, "metadata.entry_unreadable", {{"entry", systemData.entryName(i)}, {"reason", error}});
+            continue;
+        }
+        tables.insert(systemData.entryName(i), std::move(rows));
+    }
+    auto registry = BuildModuleRegistry(tables);
+    for (const QString &p : registry->problems())
+        logEvent(LogLevel::Warning, "metadata.problem", {{"text", p}});
+    return registry;
+}
+
+namespace {
+
+void addColumns(TableSpec &spec, const ModuleRegistry &registry, int moduleNo, int tableNo)
+{
+    for (const TModuleFieldClass *f : registry.moduleFields(moduleNo, tableNo)) {
+        if (!f->isTableColumn() || spec.column(f->FieldName))
+            continue;
+        spec.columns.append({f->FieldName, f->FieldDataTypeCode});
+    }
+}
+
+QStringList splitKey(const QString &keys)
+{
+    QStringList out;
+    for (const QString &k : keys.split(u',', Qt::SkipEmptyParts))
+        out << k.trimmed();
+    return out;
+}
+
+}
+
+QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList *problems)
+{
+    QList<TableSpec> specs;
+    QHash<QString, int> byName; // lower-cased table name -> index in specs
+    auto specFor = [&](const QString &name) -> TableSpec * {
+        if (!isPlainIdentifier(name))
+            return nullptr;
+        auto it = byName.constFind(name.toLower());
+        if (it != byName.constEnd())
+            return &specs[it.value()];
+        byName.insert(name.toLower(), int(specs.size()));
+        specs.append(TableSpec{name, {}, {}});
+        return &specs.last();
+    };
+
+    for (const TModuleClass *m : registry.modules()) {
+        if (m->ModuleNo <= 9999 || !(isBaseDataModule(*m) || isOrderModule(*m)))
+            continue;
+        if (TableSpec *master = specFor(registry.TableNameOf(m->ModuleNo, 1))) {
+            addColumns(*master, registry, m->ModuleNo, 1);
+            if (master->keyColumns.isEmpty()) {
+                const QStringList key = splitKey(isOrderModule(*m) ? m->OrderNoField : m->PrimaryKeyField);
+                bool all = !key.isEmpty();
+                for (const QString &k : key)
+                    all = all && master->column(k);
+                if (all)
+                    master->keyColumns = key;
+                else if (problems)
+                    *problems << QStringLiteral("%1: key %2 is not a column of %3")
+                                     .arg(m->ModuleCode, key.join(u','), master->name);
+            }
+        }
+        if (!m->DetailTableName.isEmpty()) {
+            if (TableSpec *detail = specFor(registry.TableNameOf(m->ModuleNo, 2)))
+                addColumns(*detail, registry, m->ModuleNo, 2);
+        }
+    }
+    // A table without columns (every field is a reference or computed) cannot exist.
+    specs.removeIf([](const TableSpec &t) { return t.columns.isEmpty(); });
+    return specs;
+}
+
+}
