@@ -7,7 +7,7 @@ qint64 tableKey(int moduleNo, int tableNo)
 {
     return (qint64(moduleNo) << 32) | quint32(tableNo);
 }
-constexpr int CursorTableShift = 20;   // whole-list cursors: table index << 20 | position + 1
+constexpr int CursorTableShift = 16;   // whole-list cursors: table index << 16 | position + 1
 constexpr int CursorPositionMask = (1 << CursorTableShift) - 1;
 }
 
