@@ -1,12 +1,15 @@
 // tessaro-call against a real server, and its argument parsing.
 #include "core/data/Currency.h"
 #include "core/protocol/MethodCatalogue.h"
+#include "support/RequiredModuleCodes.h"
 #include "support/ServerProcess.h"
 #include "tools/call/Arguments.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace tessaro;
@@ -131,6 +134,32 @@ TEST(CallToolTest, CallsARealServer)
     r = runCall(at + QStringList{QStringLiteral("GetVersionNo")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot reach")));
+}
+
+}
+
+namespace {
+
+TEST(CallToolTest, FreshServerListsEveryModule)
+{
+    test::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    CallRun r = runCall({QStringLiteral("--port"), QString::number(server.port()), QStringLiteral("--json"),
+                         QStringLiteral("InterfaceGetSystemDataByIndex"), QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("result")).toObject();
+    int codeColumn = -1;
+    const QJsonArray fields = result.value(QStringLiteral("fields")).toArray();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].toObject().value(QStringLiteral("name")).toString() == QLatin1String("ModuleCode"))
+            codeColumn = i;
+    ASSERT_GE(codeColumn, 0);
+    QSet<QString> codes;
+    for (const QJsonValue &row : result.value(QStringLiteral("rows")).toArray())
+        codes.insert(row.toArray().at(codeColumn).toString());
+    for (const char *code : test::RequiredModuleCodes)
+        EXPECT_TRUE(codes.contains(QString::fromLatin1(code))) << code;
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }
