@@ -104,6 +104,11 @@ void TfrmBase::ShowNotification()
 {
 }
 
+void TfrmBase::RearrangeSearchPanel(QWidget *panel)
+{
+    Q_UNUSED(panel);
+}
+
 void TfrmBase::InitOperationRight()
 {
     EmployeeModuleOperationRightSet.clearRows();

@@ -80,6 +80,9 @@ public:
     virtual void ReceiveKeyFieldValue(const QString &value);
     // Run when an existing window is shown again (the map window refreshes itself).
     virtual void ShowNotification();
+    // Lays out a search panel after inputs were shown or hidden (the control generator's
+    // arrangement); does nothing in the base.
+    virtual void RearrangeSearchPanel(QWidget *panel);
 
     void InitOperationRight();
     bool GetOperationRight(const QString &operationCode) const;
