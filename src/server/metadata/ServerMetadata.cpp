@@ -30,12 +30,42 @@ std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData)
 
 namespace {
 
+// The data type of the i-th key of a referenced module; "int" when it cannot be told.
+QString referencedKeyType(const ModuleRegistry &registry, int refModuleNo, int keyIndex)
+{
+    const TModuleClass *ref = registry.GetModuleByNo(refModuleNo);
+    if (!ref)
+        return QStringLiteral("int");
+    const QStringList keys = ref->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    if (keyIndex < keys.size())
+        if (const TModuleFieldClass *k = registry.GetModuleField(ref->ModuleNo, 1, keys[keyIndex].trimmed()))
+            if (!k->FieldDataTypeCode.isEmpty())
+                return k->FieldDataTypeCode;
+    return QStringLiteral("int");
+}
+
 void addColumns(TableSpec &spec, const ModuleRegistry &registry, int moduleNo, int tableNo)
 {
-    for (const TModuleFieldClass *f : registry.moduleFields(moduleNo, tableNo)) {
+    const QList<TModuleFieldClass *> fields = registry.moduleFields(moduleNo, tableNo);
+    for (const TModuleFieldClass *f : fields) {
         if (!f->isTableColumn() || spec.column(f->FieldName))
             continue;
         spec.columns.append({f->FieldName, f->FieldDataTypeCode});
+    }
+    // A reference keeps its key in this table even when no field of that name is listed (the
+    // SKU key of a detail line, a time unit, an invoice type ...).
+    for (const TModuleFieldClass *f : fields) {
+        if (f->RefModuleNo == 0 || f->KeyFieldName.isEmpty() || f->IsTempField || !f->KeyFieldNameTableAlias.isEmpty())
+            continue;
+        const QStringList keys = f->KeyFieldName.split(u',', Qt::SkipEmptyParts);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString key = keys[i].trimmed();
+            if (!isPlainIdentifier(key) || spec.column(key))
+                continue;
+            if (registry.GetModuleField(moduleNo, tableNo, key))
+                continue; // listed, but not stored (a reference of its own): nothing to add
+            spec.columns.append({key, referencedKeyType(registry, f->RefModuleNo, i)});
+        }
     }
 }
 

@@ -43,6 +43,9 @@ TEST(BusinessTablesTest, EveryUserModuleGetsItsTablesWithKeys)
         EXPECT_NE(goods->column(QString::fromLatin1(col)), nullptr) << col;
     EXPECT_EQ(goods->column(QStringLiteral("GoodsTypeName")), nullptr) << "a reference's display field is not stored";
     EXPECT_EQ(find("PurchaseOrder")->keyColumns, QStringList{QStringLiteral("OrderNo")});
+    // A detail line stores the key of its SKU even though no listed field holds it.
+    for (const char *col : {"GoodsNo", "ColorNo", "SizeNo", "Quantity", "Price"})
+        EXPECT_NE(find("PurchaseOrderDetail")->column(QString::fromLatin1(col)), nullptr) << col;
 
     // The whole schema can be created in a database.
     SqliteDb db = SqliteDb::open(dir.file(QStringLiteral("set.db")), SqliteDb::Mode::ReadWriteCreate);
