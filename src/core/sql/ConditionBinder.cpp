@@ -96,38 +96,65 @@ public:
         return b;
     }
 
-    // Binds nodes that share one type: the typed, non-literal ones first; the literals then take
-    // the first known type among them.
+    static bool compatible(ValueType a, ValueType b)
+    {
+        return a == ValueType::Unknown || b == ValueType::Unknown || a == b || (isNumeric(a) && isNumeric(b));
+    }
+    // The common type of two compatible types (an integer with a decimal is a decimal).
+    static ValueType common(ValueType a, ValueType b)
+    {
+        if (a == ValueType::Unknown)
+            return b;
+        if (b == ValueType::Unknown || a == b)
+            return a;
+        return ValueType::Decimal;
+    }
+    static QString typeWord(ValueType t)
+    {
+        switch (t) {
+        case ValueType::Integer: return QStringLiteral("整数");
+        case ValueType::Decimal: return QStringLiteral("小数");
+        case ValueType::Text: return QStringLiteral("文字");
+        case ValueType::DateTime: return QStringLiteral("日期");
+        default: return QStringLiteral("未知");
+        }
+    }
+
+    // Binds nodes that share one type (the sides of a comparison, BETWEEN and IN, the arguments
+    // of coalesce, the results of CASE): the typed, non-literal ones first; the literals then take
+    // their common type. Values of different kinds (a text with a number, a date with a text
+    // expression ...) are refused: the engines would compare them by different rules, and
+    // PostgreSQL not at all.
     bool bindGroup(const std::vector<const ConditionNode *> &nodes, std::vector<BoundNode> &out,
-                   ValueType &groupType, ValueType fallback = ValueType::Unknown)
+                   ValueType &groupType)
     {
         std::vector<std::optional<BoundNode>> bound(nodes.size());
         groupType = ValueType::Unknown;
+        auto join = [&](std::size_t i) {
+            const ValueType t = bound[i]->type;
+            if (!compatible(groupType, t)) {
+                const QString piece = pieceOf(*nodes[i]);
+                fail(C::TypeMismatch, *nodes[i], piece.isEmpty() ? typeWord(t) : piece,
+                     typeWord(t) + QStringLiteral(" 与 ") + typeWord(groupType));
+                return false;
+            }
+            groupType = common(groupType, t);
+            return true;
+        };
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i]->isLiteral())
                 continue;
             bound[i] = bind(*nodes[i], ValueType::Unknown);
-            if (!bound[i])
+            if (!bound[i] || !join(i))
                 return false;
-            if (groupType == ValueType::Unknown)
-                groupType = bound[i]->type;
         }
-        if (groupType == ValueType::Unknown)
-            groupType = fallback;
+        const ValueType context = groupType;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (!nodes[i]->isLiteral())
                 continue;
-            bound[i] = literal(*nodes[i], groupType);
-            if (!bound[i])
+            bound[i] = literal(*nodes[i], context);
+            if (!bound[i] || !join(i))
                 return false;
-        }
-        if (groupType == ValueType::Unknown) {
-            for (const auto &b : bound) {
-                if (b->type != ValueType::Unknown) {
-                    groupType = b->type;
-                    break;
-                }
-            }
         }
         for (auto &b : bound)
             out.push_back(std::move(*b));
@@ -269,9 +296,16 @@ public:
             return b;
         }
         case Kind::Cast: {
-            auto child = bind(*n.children[0], ValueType::Unknown);
+            // A literal is read as the target type ("cast('3' as int)" is the number 3, a text
+            // that is no number is refused). Only dates and date literals become dates: PostgreSQL
+            // refuses numbers, and SQLite would read a number or a text of digits as a Julian day.
+            const ValueType target = n.castType.valueType();
+            auto child = bind(*n.children[0], n.children[0]->isLiteral() ? target : ValueType::Unknown);
             if (!child)
                 return std::nullopt;
+            if (target == ValueType::DateTime && child->type != ValueType::DateTime && child->type != ValueType::Unknown)
+                return fail(C::TypeMismatch, n, QStringLiteral("cast"), typeWord(child->type) + QStringLiteral(" 与 ")
+                                                                       + typeWord(target));
             b.children.push_back(std::move(*child));
             b.type = n.castType.valueType();
             return b;
@@ -336,7 +370,8 @@ public:
             auto a = bind(*args[0], ValueType::DateTime);
             if (!a)
                 return std::nullopt;
-            if (a->type != ValueType::DateTime && a->type != ValueType::Text && a->type != ValueType::Unknown)
+            // Dates only: SQLite would read a number, or a text of digits, as a Julian day.
+            if (a->type != ValueType::DateTime && a->type != ValueType::Unknown)
                 return fail(C::BadArgument, n, n.text, QStringLiteral("应为日期"));
             b.children.push_back(std::move(*a));
             b.type = ValueType::Integer;

@@ -42,6 +42,7 @@ QString reason(ConditionErrorCode code)
     case C::BadType: return QStringLiteral("不是允许的数据类型");
     case C::BadArgument: return QStringLiteral("的参数不正确");
     case C::BinaryColumn: return QStringLiteral("是二进制字段，不能用于条件");
+    case C::TypeMismatch: return QStringLiteral("与相比较的值类型不一致");
     }
     return QString();
 }
@@ -93,6 +94,7 @@ const char *conditionErrorCodeName(ConditionErrorCode code)
     case C::BadType: return "BadType";
     case C::BadArgument: return "BadArgument";
     case C::BinaryColumn: return "BinaryColumn";
+    case C::TypeMismatch: return "TypeMismatch";
     }
     return "?";
 }

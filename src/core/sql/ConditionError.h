@@ -34,6 +34,7 @@ enum class ConditionErrorCode : std::uint8_t {
     BadType,              // a cast to a type outside the vocabulary
     BadArgument,          // wrong arguments of a function
     BinaryColumn,         // a blob column in a condition
+    TypeMismatch,         // values of different kinds compared or combined (text with number ...)
 };
 
 // A refusal: what was wrong, the offending piece of text and where it starts (0-based offset

@@ -180,29 +180,18 @@ int compareNumbers(const Value &a, const Value &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Order of two non-null values: numbers below texts (dates are texts), as SQLite orders
-// storage classes; a text that reads completely as a number compares as that number with a
-// number.
+// Order of two non-null values as SQLite orders values without affinity: numbers by value,
+// texts by bytes, numbers before texts (dates are texts). The binder refuses comparisons of typed
+// values of different kinds, so mixed pairs only come from untyped expressions.
 int compareValues(const Value &a, const Value &b)
 {
     const bool an = a.isNumber(), bn = b.isNumber();
     if (an && bn)
         return compareNumbers(a, b);
+    if (an != bn)
+        return an ? -1 : 1;
     if (a.t == Value::T::DateTime && b.t == Value::T::DateTime)
         return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
-    if (an || bn) {
-        const Value &text = an ? b : a;
-        const QByteArray t = textOf(text).trimmed();
-        bool ok = false;
-        const double parsed = t.toDouble(&ok);
-        if (ok && text.t == Value::T::Text) {
-            const Value converted = numberPrefix(t);
-            const int c = an ? compareNumbers(a, converted) : compareNumbers(converted, b);
-            (void)parsed;
-            return c;
-        }
-        return an ? -1 : 1;
-    }
     if (a.t == Value::T::Text && b.t == Value::T::Text)
         return compareBytes(a.view, b.view);
     return compareBytes(textOf(a), textOf(b));
@@ -346,8 +335,20 @@ public:
         case FieldKind::Bool: return Value::integer(m_ds.boolValue(m_row, c) ? 1 : 0);
         case FieldKind::Int32: return Value::integer(m_ds.int32Value(m_row, c));
         case FieldKind::Int64: return Value::integer(m_ds.int64Value(m_row, c));
-        case FieldKind::Float64: return Value::real(m_ds.float64Value(m_row, c));
-        case FieldKind::Currency: return Value::real(double(m_ds.currencyValue(m_row, c).raw()) / 10000.0);
+        // Numeric columns hold whole values as integers, as SQLite's numeric affinity stores them
+        // (so their text is "3", not "3.0").
+        case FieldKind::Float64: {
+            const double d = m_ds.float64Value(m_row, c);
+            if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return Value::integer(std::int64_t(d));
+            return Value::real(d);
+        }
+        case FieldKind::Currency: {
+            const std::int64_t raw = m_ds.currencyValue(m_row, c).raw();
+            if (raw % 10000 == 0)
+                return Value::integer(raw / 10000);
+            return Value::real(double(raw) / 10000.0);
+        }
         case FieldKind::DateTime: return Value::dateTime(m_ds.dateTimeMs(m_row, c));
         case FieldKind::Text: {
             Value v;
