@@ -234,6 +234,21 @@ TEST_F(TDBGridTest, EditButtonRunsByHotKeyAndClick)
     EXPECT_EQ(handled.size(), 2);
     EXPECT_EQ(g->currentIndex().row(), 5);
 
+    // Esc in a cell editor cancels the edit; the window stays.
+    const QModelIndex nameCell = g->model()->index(2, g->gridColumn(0));
+    const QString before = ds.text(g->sourceRow(2), 0);
+    g->setCurrentIndex(nameCell);
+    g->edit(nameCell);
+    auto *editor = g->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("改了"));
+    pressKey(editor, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ds.text(g->sourceRow(2), 0), before);
+    pressKey(g, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    form.showFree();
+
     // Read-only grids run no edit button.
     g->setReadOnly(true);
     EXPECT_FALSE(DispatchHotKey(&form, Qt::Key_F5, Qt::NoModifier));

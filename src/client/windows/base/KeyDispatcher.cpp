@@ -127,7 +127,6 @@ bool dispatch(QWidget *form, int key, Qt::KeyboardModifiers modifiers)
     }
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     if (ctrl && key == Qt::Key_Tab && !isModalState(form)) {
-        QPointer<QWidget> guard(form);
         if (chooserStorage())
             chooserStorage()(form);
         else

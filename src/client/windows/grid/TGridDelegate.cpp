@@ -1,5 +1,6 @@
 #include "client/windows/grid/TGridDelegate.h"
 
+#include "client/windows/base/KeyDispatcher.h"
 #include "client/windows/grid/TDBGrid.h"
 
 #include <QApplication>
@@ -72,6 +73,15 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         button.palette = option.palette;
         s->drawControl(QStyle::CE_PushButton, &button, painter, widget);
     }
+}
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        editor->setProperty(OwnEscapeProperty, true);
+    return editor;
 }
 
 bool TGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
