@@ -61,10 +61,71 @@ const TableSpec *AccountSetSchema::table(const QString &name) const
     return nullptr;
 }
 
+QString AccountSetSchema::tombstoneTable(const QString &table)
+{
+    return table + QStringLiteral("__Deleted");
+}
+
+bool AccountSetSchema::isSynchronised(const TableSpec &t) const
+{
+    return !t.keyColumns.isEmpty() && t.column(QStringLiteral("EditDate"));
+}
+
+// Every write stamps EditDate with the server's clock, whoever writes; a deletion leaves the
+// row's key and the time in the tombstone table; a key written again clears its tombstone.
+// Triggers do not fire themselves again (recursive triggers are off), so the stamping update
+// does not loop.
+void AccountSetSchema::installSyncTriggers(SqliteDb &db, const TableSpec &t) const
+{
+    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
+    QStringList keyCols, oldKeys, newMatch;
+    for (const QString &k : t.keyColumns) {
+        keyCols << u'"' + k + u'"';
+        oldKeys << QStringLiteral("OLD.\"%1\"").arg(k);
+        newMatch << QStringLiteral("\"%1\" = NEW.\"%1\"").arg(k);
+    }
+    const QString tomb = tombstoneTable(t.name);
+    QStringList tombCols;
+    for (const QString &k : t.keyColumns)
+        tombCols << QStringLiteral("\"%1\" %2").arg(k, t.column(k)->sqlType);
+    const QString sql = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"%1\" (%2, EditDate datetime, PRIMARY KEY (%3));"
+        "CREATE INDEX IF NOT EXISTS \"%1_EditDate\" ON \"%1\"(EditDate);"
+        "CREATE INDEX IF NOT EXISTS \"%4_EditDate\" ON \"%4\"(EditDate);"
+        "CREATE TRIGGER IF NOT EXISTS \"%4__stamp_insert\" AFTER INSERT ON \"%4\" BEGIN "
+        "UPDATE \"%4\" SET EditDate = %5 WHERE rowid = NEW.rowid; "
+        "DELETE FROM \"%1\" WHERE %6; END;"
+        "CREATE TRIGGER IF NOT EXISTS \"%4__stamp_update\" AFTER UPDATE ON \"%4\" BEGIN "
+        "UPDATE \"%4\" SET EditDate = %5 WHERE rowid = NEW.rowid; END;"
+        "CREATE TRIGGER IF NOT EXISTS \"%4__tombstone\" AFTER DELETE ON \"%4\" BEGIN "
+        "INSERT OR REPLACE INTO \"%1\" (%3, EditDate) VALUES (%7, %5); END;")
+        .arg(tomb, tombCols.join(u','), keyCols.join(u','), t.name, now, newMatch.join(QStringLiteral(" AND ")),
+             oldKeys.join(u','));
+    db.exec(sql.toUtf8().constData());
+}
+
+int AccountSetSchema::pruneTombstones(SqliteDb &db, int retentionDays) const
+{
+    const QString horizon = QDateTime::currentDateTime().addDays(-retentionDays).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    int removed = 0;
+    for (const TableSpec &t : m_tables) {
+        if (!isSynchronised(t))
+            continue;
+        auto st = db.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE EditDate < ?").arg(tombstoneTable(t.name)));
+        st.bind(1, horizon).run();
+        removed += db.changes();
+    }
+    return removed;
+}
+
 QStringList AccountSetSchema::upgrade(SqliteDb &db) const
 {
     db.exec(InfoTable);
-    return syncTables(db, m_tables);
+    QStringList changes = syncTables(db, m_tables);
+    for (const TableSpec &t : m_tables)
+        if (isSynchronised(t))
+            installSyncTriggers(db, t);
+    return changes;
 }
 
 QStringList AccountSetSchema::insertModuleRow(SqliteDb &db, const QString &moduleCode, QVariantMap values,

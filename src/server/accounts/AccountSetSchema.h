@@ -33,13 +33,22 @@ public:
     // changes made.
     QStringList upgrade(SqliteDb &db) const;
 
+    // Removes tombstones older than the retention period. Returns the number removed.
+    int pruneTombstones(SqliteDb &db, int retentionDays) const;
+    // The table that keeps the keys of deleted rows of a synchronised table ("<Table>__Deleted").
+    static QString tombstoneTable(const QString &table);
+    // Tables whose rows carry EditDate and a primary key: their changes and deletions reach the
+    // clients' copies through the synchronisation methods.
+    bool isSynchronised(const TableSpec &table) const;
+    const TableSpec *table(const QString &name) const;
+
     // Inserts one row of a module's master table, values keyed by field name; fields the table
     // does not have are skipped. The edit and create dates are stamped with `now` when the
     // module has them and the values do not. Returns the columns written.
     QStringList insertModuleRow(SqliteDb &db, const QString &moduleCode, QVariantMap values, const QString &now) const;
 
 private:
-    const TableSpec *table(const QString &name) const;
+    void installSyncTriggers(SqliteDb &db, const TableSpec &table) const;
 
     const ModuleRegistry &m_registry;
     QList<TableSpec> m_tables;

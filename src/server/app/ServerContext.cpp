@@ -61,6 +61,7 @@ QString ServerContext::prepare()
             SqliteDb &db = accountSetDb(name);
             SqliteTransaction tx(db);
             const QStringList changes = m_schema->upgrade(db);
+            m_schema->pruneTombstones(db, m_settings.tombstoneRetentionDays);
             tx.commit();
             if (!changes.isEmpty())
                 logEvent(LogLevel::Info, "account_set.upgraded", {{"name", name}, {"changes", QString::number(changes.size())}});

@@ -89,6 +89,8 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
         && readInt(s, "limits/keep_alive_max_requests", r.keepAliveMaxRequests, 1, 100000000, &err)
         && readBool(s, "accounts/allow_client_create", r.allowClientCreate, &err)
         && readInt(s, "server/http_port_no", r.httpPortNo, 0, 65535, &err)
+        && readInt(s, "sync/overlap_seconds", r.syncOverlapSeconds, 0, 86400, &err)
+        && readInt(s, "sync/tombstone_retention_days", r.tombstoneRetentionDays, 1, 36500, &err)
         && readInt(s, "sessions/idle_seconds", r.sessionIdleSeconds, 1, 60 * 60 * 24 * 366, &err)
         && readInt(s, "sessions/login_failures_before_delay", r.loginFailuresBeforeDelay, 1, 1000, &err)
         && readInt(s, "sessions/login_delay_seconds", r.loginDelaySeconds, 0, 86400, &err);

@@ -34,6 +34,11 @@ struct ServerSettings
     QHash<QString, QString> applicationTypeZipDownloadLinks; // application type code -> address
     int httpPortNo = 0;
 
+    // Synchronisation answers rows changed since the client's newest date minus this overlap.
+    int syncOverlapSeconds = 60;
+    // Tombstones of deleted rows are kept this long.
+    int tombstoneRetentionDays = 365;
+
     int sessionIdleSeconds = 24 * 60 * 60;
     int loginFailuresBeforeDelay = 5;
     int loginDelaySeconds = 30;

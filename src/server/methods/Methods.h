@@ -9,5 +9,6 @@ void registerConnectionMethods(MethodTable &table);
 void registerAccountSetMethods(MethodTable &table);
 void registerSystemDataMethods(MethodTable &table);
 void registerEmployeeMethods(MethodTable &table);
+void registerSyncMethods(MethodTable &table);
 
 }

@@ -32,6 +32,7 @@ MethodTable buildMethodTable()
     registerAccountSetMethods(t);
     registerSystemDataMethods(t);
     registerEmployeeMethods(t);
+    registerSyncMethods(t);
     return t;
 }
 
