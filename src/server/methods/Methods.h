@@ -10,5 +10,6 @@ void registerAccountSetMethods(MethodTable &table);
 void registerSystemDataMethods(MethodTable &table);
 void registerEmployeeMethods(MethodTable &table);
 void registerSyncMethods(MethodTable &table);
+void registerRightsMethods(MethodTable &table);
 
 }

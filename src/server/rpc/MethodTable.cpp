@@ -33,6 +33,7 @@ MethodTable buildMethodTable()
     registerSystemDataMethods(t);
     registerEmployeeMethods(t);
     registerSyncMethods(t);
+    registerRightsMethods(t);
     return t;
 }
 
