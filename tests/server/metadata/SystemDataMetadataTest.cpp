@@ -54,9 +54,6 @@ const char *const kKnownFindings[] = {
     // Parent-linked details whose parent has the same field prefix: the parent's quantity column
     // would take the name of the module's own quantity, so it is left out.
     "the parent's quantity column Quantity has the name of the module's own quantity",
-    // The "SerialNo" template has no "PrimaryKey" use type, so the process lists are keyed by
-    // their owner alone and hold one process per goods or material.
-    "ManufactureProcess: key is only the owner",
 };
 
 QStringList unknownFindings(const QStringList &findings)
