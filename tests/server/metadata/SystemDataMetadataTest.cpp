@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace tessaro;
 using namespace tessaro::server::systemdata;
@@ -49,11 +50,8 @@ void report(const char *title, const QStringList &lines)
 }
 
 // Findings in the shipped system data that are known and reported to its authors; they are
-// printed but do not fail the walk. Remove an entry once the data is fixed.
-const char *const kKnownFindings[] = {
-    // Parent-linked details whose parent has the same field prefix: the parent's quantity column
-    // would take the name of the module's own quantity, so it is left out.
-    "the parent's quantity column Quantity has the name of the module's own quantity",
+// printed but do not fail the walk. Remove an entry once the data is fixed. None are known today.
+const std::vector<const char *> kKnownFindings = {
 };
 
 QStringList unknownFindings(const QStringList &findings)
