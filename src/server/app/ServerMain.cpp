@@ -3,6 +3,7 @@
 #include "server/app/Log.h"
 #include "core/util/PasswordInput.h"
 #include "server/app/ServerContext.h"
+#include "server/demo/DemoCommand.h"
 #include "server/rpc/HttpServer.h"
 #include "server/rpc/MethodTable.h"
 #include "tessaro/version.h"
@@ -85,6 +86,20 @@ int createAccountSet(ServerContext &context, const QCommandLineParser &p, const 
     return 0;
 }
 
+int createDemo(ServerContext &context, const QCommandLineParser &p)
+{
+    demo::DemoCommandOptions options;
+    if (p.isSet(QStringLiteral("goods"))) {
+        bool ok = false;
+        options.goodsCount = p.value(QStringLiteral("goods")).toInt(&ok);
+        if (!ok)
+            options.goodsCount = 0; // refused with the range
+    }
+    options.replace = p.isSet(QStringLiteral("replace"));
+    QTextStream out(stdout);
+    return demo::runDemoCommand(context, options, out, err());
+}
+
 int setPassword(ServerContext &context, const QCommandLineParser &p, const QString &name)
 {
     QString error;
@@ -117,7 +132,8 @@ int serverMain(int argc, char *argv[])
         "  serve (default)                 run the server\n"
         "  create-account-set NAME         create an account set (password from the terminal or --password-file)\n"
         "  set-account-set-password NAME   set the password of an account set\n"
-        "  list-account-sets               print the names of the account sets"));
+        "  list-account-sets               print the names of the account sets\n"
+        "  demo                            create the demo account set \"demo\" (--goods N, --replace)"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (system.db and one database per account set)."),
@@ -140,6 +156,8 @@ int serverMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("colors"), QStringLiteral("New account set: goods have colours.")});
     parser.addOption({QStringLiteral("sizes"), QStringLiteral("New account set: goods have sizes.")});
     parser.addOption({QStringLiteral("shelf-life"), QStringLiteral("New account set: goods have a shelf life.")});
+    parser.addOption({QStringLiteral("goods"), QStringLiteral("demo: number of goods (default 300)."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("replace"), QStringLiteral("demo: rebuild the demo account set when it exists.")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default) or an administrator command."),
                                  QStringLiteral("[command] [args...]"));
     parser.process(app);
@@ -191,6 +209,8 @@ int serverMain(int argc, char *argv[])
             return createAccountSet(context, parser, args[1]);
         if (command == QLatin1String("set-account-set-password") && args.size() == 2)
             return setPassword(context, parser, args[1]);
+        if (command == QLatin1String("demo") && args.size() == 1)
+            return createDemo(context, parser);
         if (command == QLatin1String("list-account-sets") && args.size() == 1) {
             QTextStream out(stdout);
             for (const QString &n : context.accountSets().names())

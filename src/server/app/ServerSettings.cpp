@@ -58,6 +58,15 @@ void readText(QSettings &s, const char *key, QString &target)
         target = s.value(QLatin1String(key)).toString();
 }
 
+// A password: taken as written (an ini value with commas would otherwise read as a list).
+void readPasswordText(QSettings &s, const char *key, QString &target)
+{
+    if (!s.contains(QLatin1String(key)))
+        return;
+    const QVariant v = s.value(QLatin1String(key));
+    target = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+}
+
 }
 
 ServerSettings ServerSettings::load(const QString &file, QString *error)
@@ -97,6 +106,9 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
     readText(s, "tls/certificate", r.tlsCertificateFile);
     readText(s, "tls/key", r.tlsKeyFile);
     readText(s, "download/application_exe", r.applicationExeDownloadLink);
+    readPasswordText(s, "demo/password", r.demoPassword);
+    readPasswordText(s, "demo/administrator_password", r.demoAdministratorPassword);
+    readPasswordText(s, "demo/employee_password", r.demoEmployeePassword);
     s.beginGroup(QStringLiteral("download_application_type"));
     for (const QString &k : s.childKeys())
         r.applicationTypeZipDownloadLinks.insert(k, s.value(k).toString());

@@ -43,6 +43,12 @@ struct ServerSettings
     int loginFailuresBeforeDelay = 5;
     int loginDelaySeconds = 30;
 
+    // tessaro-server demo: the demo account set's password, the password of its administrator
+    // (employee 1; empty: none) and of its other employees.
+    QString demoPassword = QStringLiteral("123");
+    QString demoAdministratorPassword;
+    QString demoEmployeePassword = QStringLiteral("123");
+
     bool useTls() const { return !tlsCertificateFile.isEmpty() && !tlsKeyFile.isEmpty(); }
 
     // Reads the settings file over the defaults. A missing file leaves the defaults; an unreadable

@@ -1,0 +1,196 @@
+#include "server/demo/ModuleTableWriter.h"
+
+#include "core/metadata/ModuleRegistry.h"
+#include "server/accounts/AccountSetSchema.h"
+#include "server/storage/TableSchema.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace tessaro::server {
+
+namespace {
+
+const QString StopFlagField = QStringLiteral("StopFlag");
+
+// The field name a placeholder stands for in `m`; other names as they are.
+QString resolveField(const TModuleClass &m, const QString &field)
+{
+    if (!field.startsWith(u'@'))
+        return field;
+    if (field == KeyField) {
+        if (m.PrimaryKeyField.contains(u','))
+            throw std::invalid_argument("module " + m.ModuleCode.toStdString() + " has a key of several fields");
+        return m.PrimaryKeyField;
+    }
+    if (field == CodeField)
+        return m.PrimaryCodeField;
+    if (field == NameField)
+        return m.PrimaryNameField;
+    throw std::invalid_argument("unknown field placeholder " + field.toStdString());
+}
+
+QString quoted(const QString &name)
+{
+    return u'"' + name + u'"';
+}
+
+[[noreturn]] void bindFailed(sqlite3_stmt *stmt)
+{
+    throw SqliteError(std::string("bind: ") + sqlite3_errmsg(sqlite3_db_handle(stmt)));
+}
+
+}
+
+const TableSpec &moduleTable(const AccountSetSchema &schema, const QString &moduleCode, const TModuleClass **module)
+{
+    const TModuleClass *m = schema.registry().GetModuleByCode(moduleCode);
+    if (!m)
+        throw std::runtime_error("no module " + moduleCode.toStdString());
+    const QString name = schema.registry().TableNameOf(m->ModuleNo, 1);
+    for (const TableSpec &t : schema.tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (module)
+                *module = m;
+            return t;
+        }
+    throw std::runtime_error("module " + moduleCode.toStdString() + " has no stored table");
+}
+
+ModuleTableWriter::ModuleTableWriter(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode,
+                                     const QStringList &fields, const QString &now)
+{
+    const TableSpec &table = moduleTable(schema, moduleCode, &m_module);
+    m_table = table.name;
+    QStringList used; // lower-cased columns already in the statement
+    QStringList cols;
+    for (const QString &f : fields) {
+        const QString name = resolveField(*m_module, f);
+        const ColumnSpec *c = name.isEmpty() ? nullptr : table.column(name);
+        if (!c || used.contains(c->name.toLower())) {
+            m_columns << QString();
+            m_position << 0;
+            continue;
+        }
+        used << c->name.toLower();
+        cols << quoted(c->name);
+        m_columns << c->name;
+        m_position << int(cols.size());
+    }
+    for (const QString &dateField : {m_module->CreateDateField, m_module->EditDateField}) {
+        const ColumnSpec *c = dateField.isEmpty() ? nullptr : table.column(dateField);
+        if (c && !used.contains(c->name.toLower())) {
+            used << c->name.toLower();
+            cols << quoted(c->name);
+            m_constants.append({int(cols.size()), now});
+        }
+    }
+    if (const ColumnSpec *c = table.column(StopFlagField); c && !used.contains(c->name.toLower())) {
+        cols << quoted(c->name);
+        m_zeroes << int(cols.size());
+    }
+    if (cols.isEmpty())
+        throw std::runtime_error("nothing to write into " + m_table.toStdString());
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    m_stmt.emplace(db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoted(m_table), cols.join(u','), marks.join(u','))));
+    bindConstants();
+}
+
+QString ModuleTableWriter::columnOf(int field) const
+{
+    return m_columns.value(field);
+}
+
+void ModuleTableWriter::bindConstants()
+{
+    for (const auto &[pos, text] : m_constants)
+        m_stmt->bind(pos, text);
+    for (int pos : m_zeroes)
+        m_stmt->bind(pos, std::int64_t(0));
+}
+
+ModuleTableWriter &ModuleTableWriter::set(int field, std::int64_t value)
+{
+    if (const int pos = m_position.value(field, 0))
+        if (sqlite3_bind_int64(m_stmt->handle(), pos, value) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
+    return *this;
+}
+
+ModuleTableWriter &ModuleTableWriter::set(int field, double value)
+{
+    if (const int pos = m_position.value(field, 0))
+        if (sqlite3_bind_double(m_stmt->handle(), pos, value) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
+    return *this;
+}
+
+ModuleTableWriter &ModuleTableWriter::set(int field, const QString &value)
+{
+    if (const int pos = m_position.value(field, 0)) {
+        const QByteArray utf8 = value.toUtf8();
+        if (sqlite3_bind_text(m_stmt->handle(), pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
+    }
+    return *this;
+}
+
+void ModuleTableWriter::insert()
+{
+    sqlite3_stmt *st = m_stmt->handle();
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw SqliteError("insert into " + m_table.toStdString() + ": " + sqlite3_errmsg(sqlite3_db_handle(st)));
+    sqlite3_clear_bindings(st);
+    bindConstants();
+    ++m_rows;
+}
+
+int updateModuleRows(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode, const QString &whereField,
+                     const QVariant &whereValue, const QVariantMap &values, const QString &now)
+{
+    const TModuleClass *m = nullptr;
+    const TableSpec &table = moduleTable(schema, moduleCode, &m);
+    const ColumnSpec *where = table.column(resolveField(*m, whereField));
+    if (!where)
+        throw std::runtime_error("table " + table.name.toStdString() + " has no column for " + whereField.toStdString());
+    QStringList sets;
+    QList<QVariant> args;
+    QVariantMap all = values;
+    if (!m->EditDateField.isEmpty())
+        all.insert(m->EditDateField, now);
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        const ColumnSpec *c = table.column(resolveField(*m, it.key()));
+        if (!c)
+            continue;
+        sets << quoted(c->name) + QStringLiteral(" = ?");
+        args << it.value();
+    }
+    if (sets.isEmpty())
+        return 0;
+    auto st = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(table.name), sets.join(u','), quoted(where->name)));
+    args << whereValue;
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant &v = args[i];
+        switch (v.typeId()) {
+        case QMetaType::Bool: st.bind(i + 1, v.toBool()); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong: st.bind(i + 1, std::int64_t(v.toLongLong())); break;
+        case QMetaType::Double: st.bind(i + 1, v.toDouble()); break;
+        default:
+            if (v.isNull())
+                st.bindNull(i + 1);
+            else
+                st.bind(i + 1, v.toString());
+        }
+    }
+    st.run();
+    return db.changes();
+}
+
+}
