@@ -9,7 +9,9 @@ void registerConnectionMethods(MethodTable &table);
 void registerAccountSetMethods(MethodTable &table);
 void registerSystemDataMethods(MethodTable &table);
 void registerEmployeeMethods(MethodTable &table);
+void registerReadMethods(MethodTable &table);
 void registerSyncMethods(MethodTable &table);
 void registerRightsMethods(MethodTable &table);
+void registerBaseDataMethods(MethodTable &table);
 
 }

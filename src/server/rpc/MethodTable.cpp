@@ -32,8 +32,10 @@ MethodTable buildMethodTable()
     registerAccountSetMethods(t);
     registerSystemDataMethods(t);
     registerEmployeeMethods(t);
+    registerReadMethods(t);
     registerSyncMethods(t);
     registerRightsMethods(t);
+    registerBaseDataMethods(t);
     return t;
 }
 

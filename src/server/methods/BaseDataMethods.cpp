@@ -1,0 +1,273 @@
+// Base-data writes: saving and deleting records, usage checks, grid change logs, user-defined
+// fields, record identifiers and the operation log. Every write takes the acting employee from
+// the session and checks the employee's rights on the module.
+#include "core/data/DataSet.h"
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/ModuleTypeTests.h"
+#include "server/accounts/AccountSetSchema.h"
+#include "server/app/Log.h"
+#include "server/app/ServerContext.h"
+#include "server/basedata/AccountSetExtras.h"
+#include "server/basedata/BaseDataWriter.h"
+#include "server/basedata/ReferenceMap.h"
+#include "server/basedata/RowChanges.h"
+#include "server/basedata/WriteTarget.h"
+#include "server/methods/Methods.h"
+#include "server/rights/Rights.h"
+#include "server/rpc/MethodTable.h"
+#include "server/storage/SqliteDb.h"
+
+#include <QUuid>
+
+namespace tessaro::server {
+
+using protocol::Value;
+
+namespace {
+
+constexpr int MaxOperationLogLength = 2000;
+
+SqliteDb &accountDb(CallContext &c)
+{
+    return c.server().accountSetDb(c.requireSession().accountSet);
+}
+
+// The logged-in employee, who must be the one the call names.
+int actingEmployee(CallContext &c, QStringView parameter)
+{
+    const int employeeNo = Rights::requireEmployee(c);
+    if (c.integer(parameter) != employeeNo)
+        throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
+    return employeeNo;
+}
+
+DataSet decodeParameter(CallContext &c, QStringView parameter)
+{
+    DataSet data;
+    const QByteArray bytes = c.packet(parameter);
+    if (bytes.isNull())
+        return data;
+    const QString error = decodePacket(bytes, data);
+    if (!error.isEmpty())
+        throw RpcRefusal::badRequest(QStringLiteral("数据包无效：") + parameter.toString() + QStringLiteral("：") + error);
+    return data;
+}
+
+void requireOperations(CallContext &c, int moduleNo, const QList<RowChange> &changes)
+{
+    for (const QString &op : BaseDataWriter::operationsOf(changes))
+        Rights::requireOperation(c, moduleNo, op);
+}
+
+void logWrite(CallContext &c, const char *event, int moduleNo, int rows, int code)
+{
+    logEvent(code == 0 ? LogLevel::Info : LogLevel::Debug, event,
+             {{"account_set", c.requireSession().accountSet},
+              {"employee", QString::number(c.requireSession().employeeNo)},
+              {"module", QString::number(moduleNo)},
+              {"rows", QString::number(rows)},
+              {"result", QString::number(code)}});
+}
+
+}
+
+void registerBaseDataMethods(MethodTable &t)
+{
+    // One record (or the rows of a two-key list) as loaded against the same as edited.
+    t.add(QLatin1StringView("SaveBaseData"), [](CallContext &c) {
+        const int employeeNo = actingEmployee(c, u"intEmployeeNo");
+        const int moduleNo = c.integer(u"intModuleNo");
+        SqliteDb &db = accountDb(c);
+        const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
+        if (target.changeableColumns)
+            throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料保存。"));
+        const DataSet loaded = decodeParameter(c, u"oleOriginalData");
+        const DataSet edited = decodeParameter(c, u"DataSetData");
+        target.checkFields(loaded);
+        target.checkFields(edited);
+        const QList<RowChange> changes = diffRows(target, loaded, edited);
+        requireOperations(c, moduleNo, changes);
+        const QString givenKey = c.text(u"strKeyFieldValue");
+        WriteOutcome out;
+        if (!changes.isEmpty())
+            out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).apply(changes);
+        logWrite(c, "basedata.save", moduleNo, int(changes.size()), out.code);
+        c.setOut(u"strKeyFieldValue", Value::fromString(out.code == 0 && !out.savedKey.isEmpty() ? out.savedKey : givenKey));
+        c.setOut(u"strAnotherKeyFieldValue", Value::fromString(out.code == 0 ? QString() : out.conflictKey));
+        return Value::fromInteger(out.code);
+    });
+
+    t.add(QLatin1StringView("InterfaceDeleteBaseData"), [](CallContext &c) {
+        const int employeeNo = actingEmployee(c, u"intEmployeeNo");
+        const int moduleNo = c.integer(u"intModuleNo");
+        SqliteDb &db = accountDb(c);
+        const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
+        if (target.changeableColumns)
+            throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料删除。"));
+        Rights::requireOperation(c, moduleNo, QStringLiteral("delete"));
+        const QList<StoredValue> key = parseKeyText(target, c.text(u"strKeyFieldValue"));
+        const WriteOutcome out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).remove(key);
+        logWrite(c, "basedata.delete", moduleNo, 1, out.code);
+        c.setOut(u"intUseModuleNo", Value::fromInteger(out.usage.moduleNo));
+        c.setOut(u"strUsedKeyFieldValue", Value::fromString(out.usage.key));
+        return Value::fromInteger(out.code);
+    });
+
+    t.add(QLatin1StringView("CheckDataUsage"), [](CallContext &c) {
+        Rights::requireEmployee(c);
+        SqliteDb &db = accountDb(c);
+        const WriteTarget target = resolveWriteTarget(c.server(), db, c.integer(u"intModuleNo"), 1);
+        const QList<StoredValue> key = parseKeyText(target, c.text(u"strFieldValue"));
+        const Usage usage = findUsage(db, ReferenceMap::of(c.server().registry(), c.server().schema()), target.table,
+                                      target.keyColumns, key);
+        c.setOut(u"intUseModuleNo", Value::fromInteger(usage.moduleNo));
+        c.setOut(u"strKeyFieldValue", Value::fromString(usage.key));
+        return Value::fromInteger(usage.found() ? c.server().hintCode(QStringLiteral("SaveHint_UsedCanNotDelete")) : 0);
+    });
+
+    // The SKUs of one goods (edited, not saved yet) against the SKUs of every other goods;
+    // letter case does not tell SKUs apart.
+    t.add(QLatin1StringView("CheckEditedGoodsSKU"), [](CallContext &c) {
+        Rights::requireEmployee(c);
+        const DataSet rows = decodeParameter(c, u"DataSetData");
+        const ModuleRegistry &r = c.server().registry();
+        const TModuleClass *sku = r.GetModuleByCode(u"frmGoodsSKU");
+        const TModuleClass *goods = r.GetModuleByCode(u"frmGoods");
+        if (!sku || !goods)
+            throw std::logic_error("goods modules missing");
+        const int skuCol = rows.fieldIndex(u"SKU");
+        const int goodsCol = rows.fieldIndex(u"GoodsNo");
+        if (rows.rowCount() > 0 && skuCol < 0)
+            throw RpcRefusal::badRequest(QStringLiteral("缺少字段：SKU"));
+        auto q = accountDb(c).prepare(
+            QStringLiteral("SELECT g.\"%1\" FROM \"%2\" s LEFT JOIN \"%3\" g ON g.\"%4\" = s.GoodsNo "
+                           "WHERE s.SKU = ? COLLATE NOCASE AND coalesce(s.GoodsNo, 0) <> ? LIMIT 1")
+                .arg(goods->PrimaryCodeField, r.TableNameOf(sku->ModuleNo, 1), r.TableNameOf(goods->ModuleNo, 1),
+                     goods->PrimaryKeyField));
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QString value = rows.isNull(row, skuCol) ? QString() : rows.keyText(row, skuCol).trimmed();
+            if (value.isEmpty())
+                continue;
+            const qint64 goodsNo = goodsCol < 0 || rows.isNull(row, goodsCol) ? 0 : keyPartText(rows, row, goodsCol).toLongLong();
+            q.reset();
+            q.bind(1, value).bind(2, std::int64_t(goodsNo));
+            if (q.step()) {
+                c.setOut(u"strSKU", Value::fromString(value));
+                c.setOut(u"strGoodsCode", Value::fromString(q.text(0)));
+                return Value::fromBoolean(false);
+            }
+        }
+        c.setOut(u"strSKU", Value::fromString(QString()));
+        c.setOut(u"strGoodsCode", Value::fromString(QString()));
+        return Value::fromBoolean(true);
+    });
+
+    // The change log of an edited grid; a log without changes saves nothing.
+    t.add(QLatin1StringView("InterfaceApplyUpdates"), [](CallContext &c) {
+        const int employeeNo = Rights::requireEmployee(c);
+        const int moduleNo = c.integer(u"intModuleNo");
+        SqliteDb &db = accountDb(c);
+        const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));
+        const DataSet delta = decodeParameter(c, u"OleDelta");
+        if (delta.fieldCount() > 0 && !delta.logChanges())
+            throw RpcRefusal::badRequest(QStringLiteral("数据包不是变更记录：OleDelta"));
+        target.checkFields(delta);
+        const QList<RowChange> changes = changeLogRows(target, delta);
+        requireOperations(c, moduleNo, changes);
+        WriteOutcome out;
+        if (!changes.isEmpty())
+            out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).apply(changes);
+        logWrite(c, "basedata.apply_updates", moduleNo, int(changes.size()), out.code);
+        return Value::fromInteger(out.code);
+    });
+
+    // A user-defined text field of a module table. The column stays through every upgrade (an
+    // upgrade only adds columns) and saves write it like any other column.
+    t.add(QLatin1StringView("ServerModuleTableAddField"), [](CallContext &c) {
+        Rights::requireAdministrator(c);
+        const QString name = c.text(u"strFieldName").trimmed();
+        if (!isPlainIdentifier(name) || name.size() > 64)
+            throw RpcRefusal::badRequest(QStringLiteral("字段名只能由字母、数字和下划线组成，且不能以数字开头：") + name.left(64));
+        SqliteDb &db = accountDb(c);
+        const int tableNo = c.integer(u"intTableNo");
+        const WriteTarget target = resolveWriteTarget(c.server(), db, c.integer(u"intModuleNo"), tableNo);
+        for (const ColumnSpec &f : AccountSetExtras::userFields(db, target.table))
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return Value::fromBoolean(true);
+        const ModuleRegistry &r = c.server().registry();
+        bool taken = !target.columnOf(name).isEmpty();
+        for (const TModuleClass *m : r.modules())
+            for (int n = 1; n <= 2 && !taken; ++n)
+                if (r.TableNameOf(m->ModuleNo, n).compare(target.table, Qt::CaseInsensitive) == 0)
+                    taken = r.GetModuleField(m->ModuleNo, n, name) != nullptr;
+        {
+            auto q = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
+            q.bind(1, target.table).bind(2, name);
+            taken = taken || q.step();
+        }
+        if (taken)
+            throw RpcRefusal::badRequest(QStringLiteral("字段名已被使用：") + name);
+        SqliteTransaction tx(db);
+        db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(target.table, name, AccountSetExtras::userFieldType()).toUtf8().constData());
+        auto ins = db.prepare("INSERT INTO UserTableField (TableName, FieldName, FieldDataType, CreatorNo, CreateDate) VALUES (?,?,?,?,?)");
+        ins.bind(1, target.table).bind(2, name).bind(3, AccountSetExtras::userFieldType())
+            .bind(4, c.requireSession().employeeNo).bind(5, storedNow()).run();
+        tx.commit();
+        logEvent(LogLevel::Info, "basedata.user_field_added",
+                 {{"account_set", c.requireSession().accountSet}, {"table", target.table}, {"field", name}});
+        return Value::fromBoolean(true);
+    });
+
+    // The identifier a record travels under to a partner's server; made and stored on first use.
+    t.add(QLatin1StringView("InterfaceModuleRecordSaveGUID"), [](CallContext &c) {
+        Rights::requireEmployee(c);
+        const int moduleNo = c.integer(u"intModuleNo");
+        if (!Rights::hasModuleRight(c, moduleNo))
+            throw RpcRefusal::forbidden(QStringLiteral("您没有该操作的权限。"));
+        SqliteDb &db = accountDb(c);
+        const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));
+        QString guidColumn = target.columnOf(target.module->GUIDField.isEmpty() ? QStringLiteral("GUID") : target.module->GUIDField);
+        if (guidColumn.isEmpty())
+            throw RpcRefusal::badRequest(QStringLiteral("【%1】未找到GUID字段。").arg(target.module->ModuleName));
+        const QList<StoredValue> key = parseKeyText(target, c.text(u"strKeyFieldValue"));
+        QStringList where;
+        for (const QString &k : target.keyColumns)
+            where << u'"' + k + QStringLiteral("\" = ?");
+        SqliteTransaction tx(db);
+        auto q = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3").arg(guidColumn, target.table, where.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < key.size(); ++i)
+            bindStored(q, i + 1, key[i]);
+        if (!q.step())
+            return Value::fromString(QString());
+        if (!q.text(0).trimmed().isEmpty())
+            return Value::fromString(q.text(0).trimmed());
+        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        auto u = db.prepare(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE %3").arg(target.table, guidColumn, where.join(QStringLiteral(" AND "))));
+        u.bind(1, guid);
+        for (int i = 0; i < key.size(); ++i)
+            bindStored(u, i + 2, key[i]);
+        u.run();
+        tx.commit();
+        return Value::fromString(guid);
+    });
+
+    // One line of the account set's operation log. The text is kept in the account set only,
+    // never in the server's own log.
+    t.add(QLatin1StringView("ServerSaveOperationLog"), [](CallContext &c) {
+        const int employeeNo = actingEmployee(c, u"intEmployeeNo");
+        const int moduleNo = c.integer(u"intModuleNo");
+        if (moduleNo != 0 && !c.server().registry().GetModuleByNo(moduleNo))
+            throw RpcRefusal::badRequest(QStringLiteral("模块不存在：") + QString::number(moduleNo));
+        const QString content = c.text(u"strOperationContent").trimmed().left(MaxOperationLogLength);
+        if (content.isEmpty())
+            return Value::fromInteger(0);
+        SqliteDb &db = accountDb(c);
+        AccountSetExtras::ensure(db);
+        auto st = db.prepare("INSERT INTO OperationLog (LogDate, EmployeeNo, ModuleNo, OperationContent, Peer) VALUES (?,?,?,?,?)");
+        st.bind(1, storedNow()).bind(2, employeeNo).bind(3, moduleNo).bind(4, content).bind(5, c.peer()).run();
+        return Value::fromInteger(0);
+    });
+}
+
+}
