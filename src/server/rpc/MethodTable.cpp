@@ -32,7 +32,6 @@ MethodTable buildMethodTable()
     registerAccountSetMethods(t);
     registerSystemDataMethods(t);
     registerEmployeeMethods(t);
-    registerReadMethods(t);
     registerSyncMethods(t);
     registerRightsMethods(t);
     registerBaseDataMethods(t);
