@@ -100,6 +100,8 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
         && readInt(s, "server/http_port_no", r.httpPortNo, 0, 65535, &err)
         && readInt(s, "sync/overlap_seconds", r.syncOverlapSeconds, 0, 86400, &err)
         && readInt(s, "sync/tombstone_retention_days", r.tombstoneRetentionDays, 1, 36500, &err)
+        && readInt(s, "reads/max_rows", r.readMaxRows, 1, 100000000, &err)
+        && readInt(s, "reads/time_limit_seconds", r.readTimeLimitSeconds, 1, 86400, &err)
         && readInt(s, "sessions/idle_seconds", r.sessionIdleSeconds, 1, 60 * 60 * 24 * 366, &err)
         && readInt(s, "sessions/login_failures_before_delay", r.loginFailuresBeforeDelay, 1, 1000, &err)
         && readInt(s, "sessions/login_delay_seconds", r.loginDelaySeconds, 0, 86400, &err);

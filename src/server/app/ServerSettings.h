@@ -49,6 +49,10 @@ struct ServerSettings
     QString demoAdministratorPassword;
     QString demoEmployeePassword = QStringLiteral("123");
 
+    // Module reads: a read of more rows is refused; a statement running longer is stopped.
+    int readMaxRows = 1000000;
+    int readTimeLimitSeconds = 60;
+
     bool useTls() const { return !tlsCertificateFile.isEmpty() && !tlsKeyFile.isEmpty(); }
 
     // Reads the settings file over the defaults. A missing file leaves the defaults; an unreadable

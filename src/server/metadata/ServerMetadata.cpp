@@ -3,6 +3,7 @@
 #include "core/data/PackData.h"
 #include "core/metadata/ModuleRegistryBuild.h"
 #include "core/metadata/ModuleTypeTests.h"
+#include "core/sql/ModuleQueryHooks.h"
 #include "server/app/Log.h"
 #include "server/systemdata/SystemDataStore.h"
 
@@ -10,7 +11,7 @@
 
 namespace tessaro::server {
 
-std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData)
+std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData, const sql::SqlDialect &dialect)
 {
     SystemTables tables;
     for (int i = 0; i < systemData.entryCount(); ++i) {
@@ -22,7 +23,8 @@ std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData)
         }
         tables.insert(systemData.entryName(i), std::move(rows));
     }
-    auto registry = BuildModuleRegistry(tables);
+    sql::ModuleQueryHooks hooks(dialect);
+    auto registry = BuildModuleRegistry(tables, &hooks);
     for (const QString &p : registry->problems())
         logEvent(LogLevel::Warning, "metadata.problem", {{"text", p}});
     return registry;

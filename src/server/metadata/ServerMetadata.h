@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/metadata/ModuleRegistry.h"
+#include "core/sql/SqlDialect.h"
 #include "server/storage/TableSchema.h"
 
 #include <QList>
@@ -14,8 +15,9 @@ class SystemDataStore;
 
 // The module metadata as the server builds it at start: the very same build the client runs
 // after login, from the same system tables, so both sides agree on every table, field and
-// statement.
-std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData);
+// statement. The statements are composed for the dialect of the database that runs them.
+std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData,
+                                                    const sql::SqlDialect &dialect = sql::SqlDialect::sqlite());
 
 // The business tables of an account set: for every user-defined module (number above 9999) of
 // type base data or document, its master table (table 1) and its own detail table (table 2),

@@ -32,6 +32,7 @@ MethodTable buildMethodTable()
     registerAccountSetMethods(t);
     registerSystemDataMethods(t);
     registerEmployeeMethods(t);
+    registerReadMethods(t);
     registerSyncMethods(t);
     registerRightsMethods(t);
     registerBaseDataMethods(t);

@@ -1,0 +1,57 @@
+#include "server/reads/ModuleStatements.h"
+
+#include "core/metadata/ModuleRegistry.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace tessaro::server {
+
+namespace {
+
+using Key = std::tuple<const ModuleRegistry *, int, int, int, int, int>;
+
+struct Cache
+{
+    std::mutex mutex;
+    std::map<Key, std::unique_ptr<sql::ComposedStatement>> statements;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+}
+
+const sql::ComposedStatement &moduleStatement(const ModuleRegistry &registry, const sql::SqlDialect &dialect,
+                                              int moduleNo, int tableNo, sql::StatementForm form)
+{
+    Cache &c = cache();
+    const Key key{&registry, registry.fieldList().totalCount(), int(dialect.kind()), moduleNo, tableNo, int(form)};
+    std::lock_guard lock(c.mutex);
+    auto it = c.statements.find(key);
+    if (it != c.statements.end())
+        return *it->second;
+    const sql::ModuleQueryComposer composer(registry, dialect);
+    auto statement = std::make_unique<sql::ComposedStatement>(composer.compose(moduleNo, tableNo, form));
+    const sql::ComposedStatement &ref = *statement;
+    c.statements.emplace(key, std::move(statement));
+    return ref;
+}
+
+}
+
+namespace tessaro::server {
+
+void forgetModuleStatements()
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.statements.clear();
+}
+
+}
