@@ -97,7 +97,7 @@ int BaseDataWriter::checkStored(const RowChange &ch)
             // Clients see the marker (or nothing), never the hash.
             const QString hash = stored.isNull(0, i) ? QString() : stored.text(0, i);
             const QString seen = loaded.isNull(ch.loadedRow, lc) ? QString() : loaded.keyText(ch.loadedRow, lc);
-            if (seen != hash && seen != (hash.isEmpty() ? QString() : PasswordMarker))
+            if (seen != hash && seen != maskedPassword(hash))
                 return hint("SaveHint_EditByOthers");
             continue;
         }

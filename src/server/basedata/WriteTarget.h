@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/basedata/ColumnValue.h"
+#include "server/basedata/PasswordMarker.h"
 
 #include <QHash>
 #include <QList>
@@ -21,10 +22,6 @@ namespace tessaro::server {
 class ServerContext;
 class SqliteDb;
 struct TableSpec;
-
-// The employee's password column: rows sent to clients carry "" (no password) or this marker
-// (has one) instead of the stored hash; a save that sends the marker back keeps the hash.
-inline const QString PasswordMarker = QStringLiteral("********");
 
 // A module table as the base-data writes see it: where its rows are stored, which packet fields
 // are stored columns, which columns the server fills itself, and the rules a written row must

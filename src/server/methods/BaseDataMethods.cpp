@@ -54,10 +54,29 @@ DataSet decodeParameter(CallContext &c, QStringView parameter)
     return data;
 }
 
+// Lists whose records are added and edited in another module's window: their rows are written
+// as part of that module's record.
+int editedInModule(CallContext &c, int moduleNo)
+{
+    const ModuleRegistry &r = c.server().registry();
+    if (r.ModuleCodeOf(moduleNo) == QLatin1String("frmGoodsSKU"))
+        return r.ModuleNoOfCode(u"frmGoods");
+    return 0;
+}
+
+void requireOperation(CallContext &c, int moduleNo, const QString &op)
+{
+    if (const int owner = editedInModule(c, moduleNo))
+        if (Rights::hasOperationRight(c, moduleNo, op) || Rights::hasOperationRight(c, owner, QStringLiteral("add"))
+            || Rights::hasOperationRight(c, owner, QStringLiteral("edit")))
+            return;
+    Rights::requireOperation(c, moduleNo, op);
+}
+
 void requireOperations(CallContext &c, int moduleNo, const QList<RowChange> &changes)
 {
     for (const QString &op : BaseDataWriter::operationsOf(changes))
-        Rights::requireOperation(c, moduleNo, op);
+        requireOperation(c, moduleNo, op);
 }
 
 void logWrite(CallContext &c, const char *event, int moduleNo, int rows, int code)
@@ -82,6 +101,9 @@ void registerBaseDataMethods(MethodTable &t)
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
         if (target.changeableColumns)
             throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料保存。"));
+        // A null edit is a client fault, not "remove every loaded row" (an empty list is).
+        if (c.packet(u"DataSetData").isNull())
+            throw RpcRefusal::badRequest(QStringLiteral("数据包为空：DataSetData"));
         const DataSet loaded = decodeParameter(c, u"oleOriginalData");
         const DataSet edited = decodeParameter(c, u"DataSetData");
         target.checkFields(loaded);
@@ -105,7 +127,7 @@ void registerBaseDataMethods(MethodTable &t)
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
         if (target.changeableColumns)
             throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料删除。"));
-        Rights::requireOperation(c, moduleNo, QStringLiteral("delete"));
+        requireOperation(c, moduleNo, QStringLiteral("delete"));
         const QList<StoredValue> key = parseKeyText(target, c.text(u"strKeyFieldValue"));
         const WriteOutcome out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).remove(key);
         logWrite(c, "basedata.delete", moduleNo, 1, out.code);

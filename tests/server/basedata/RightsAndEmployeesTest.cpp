@@ -146,6 +146,22 @@ TEST_F(RightsAndEmployeesTest, AnEmployeeWritesWhatTheRightsAllowAndNoMore)
     DataSet renamed = own;
     set(renamed, "EmployeeName", QStringLiteral("店长助理"));
     EXPECT_EQ(save(EmployeeModule, &own, renamed, session, clerk).result, 0);
+
+    // A goods' SKUs are written with the goods' rights.
+    grant(clerk, GoodsModule, OperationAdd);
+    const QString type = addGoodsType(QStringLiteral("类别"));
+    const Reply goods = save(GoodsModule, nullptr,
+                             newRecord({{"GoodsNo", "int", {}},
+                                        {"GoodsCode", "varchar(255)", QStringLiteral("G1")},
+                                        {"GoodsName", "nvarchar(3072)", QStringLiteral("商品")},
+                                        {"GoodsTypeNo", "int", type.toInt()}}),
+                             session, clerk);
+    ASSERT_EQ(goods.result, 0) << goods.message.toStdString();
+    const Reply skus = save(GoodsSkuModule, nullptr,
+                            newRecord({{"GoodsNo", "int", goods.key.toInt()}, {"ColorNo", "int", 1}, {"SizeNo", "int", 1},
+                                       {"SKU", "varchar(255)", QStringLiteral("G1")}}),
+                            session, clerk);
+    EXPECT_EQ(skus.result, 0) << skus.message.toStdString();
 }
 
 }

@@ -3,6 +3,8 @@
 #include "BaseDataFixture.h"
 
 #include "core/data/FieldDef.h"
+#include "core/data/PackData.h"
+#include "core/data/Packet.h"
 #include "support/TestCalls.h"
 
 #include <QDate>
@@ -259,6 +261,14 @@ TEST_F(SaveBaseDataTest, RefusedInputWritesNothing)
         for (int i = 0; i < tables.size(); ++i)
             EXPECT_EQ(dump(tables[i]), before[i]) << tables[i].toStdString();
     }
+    // A null edit is refused rather than read as "remove the loaded record".
+    auto nullEdit = callMethod(*rpc, "SaveBaseData",
+                               {protocol::Value::fromInteger(CustomerModule),
+                                protocol::Value::fromPacket(PackData(encodePacket(customerA))), protocol::Value(),
+                                protocol::Value::fromString(a), protocol::Value::fromString(QString()), protocol::Value::fromInteger(1)},
+                               admin);
+    EXPECT_EQ(nullEdit.httpStatus, 400);
+    EXPECT_EQ(dump(QStringLiteral("Customer")), before[0]);
 }
 
 }
