@@ -112,12 +112,17 @@ DataSet BaseDataFixture::rows(int moduleNo)
 
 DataSet BaseDataFixture::record(int moduleNo, const char *field, const QString &value)
 {
-    const DataSet all = rows(moduleNo);
-    DataSet one(all.fields());
-    const int c = all.fieldIndex(QString::fromLatin1(field));
-    for (int r = 0; c >= 0 && r < all.rowCount(); ++r)
-        if (server::keyPartText(all, r, c) == value)
-            one.appendRowFrom(all, r);
+    // As the edit window loads its record: the module's statement for table 1 with the key.
+    auto out = callMethod(*rpc, "InterfaceGetModuleSqlData",
+                          {Value::fromInteger(moduleNo), Value::fromInteger(1),
+                           Value::fromString(QStringLiteral(" and a.%1='%2'").arg(QString::fromLatin1(field), value)),
+                           Value::fromString(QString())},
+                          admin);
+    DataSet one;
+    EXPECT_TRUE(out.ok()) << out.message.toStdString();
+    if (out.ok()) {
+        EXPECT_EQ(unpackDataSet(out.reply.result.toPacket(), one), QString());
+    }
     EXPECT_EQ(one.rowCount(), 1) << field << "=" << value.toStdString();
     return one;
 }

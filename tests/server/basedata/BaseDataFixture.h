@@ -78,7 +78,7 @@ protected:
 
     // Every row of a module's table as a client loads it.
     DataSet rows(int moduleNo);
-    // The one row whose field has the value (compared as text), as a one-row dataset.
+    // The one record whose field has the value, loaded as the edit window loads it.
     DataSet record(int moduleNo, const char *field, const QString &value);
     static DataSet newRecord(std::initializer_list<Cell> cells);
     static void set(DataSet &data, const char *field, const QVariant &value, int row = 0);
