@@ -336,5 +336,34 @@ TEST_F(TDBGridTest, LastRowIsReachableAboveTheFooter)
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 }
 
+TEST_F(TDBGridTest, MillionRowsOpenScrollSortAndSum)
+{
+    constexpr int Rows = 1000000;
+    DataSet ds({FieldDef::make(QStringLiteral("GoodsCode"), FieldKind::Text),
+                FieldDef::make(QStringLiteral("Amount"), FieldKind::Currency)});
+    ds.reserve(Rows);
+    Currency total;
+    for (int i = 0; i < Rows; ++i) {
+        const int row = ds.appendRow();
+        ds.setText(row, 0, QStringLiteral("G%1").arg(qint64(i) * 7919 % Rows, 7, 10, QChar(u'0')));
+        const Currency amount = Currency::fromRaw(std::int64_t(i % 1000) * 125 + 1);
+        ds.setCurrency(row, 1, amount);
+        total = *total.checkedAdd(amount);
+    }
+    grid->setDataSet(&ds);
+    grid->setFooter(1, TDBGrid::FooterKind::Sum);
+    grid->show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), Rows);
+    EXPECT_EQ(grid->footerText(grid->gridColumn(1)), total.toFixed(4));
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->visualRect(grid->model()->index(Rows - 1, 0)).isValid());
+    grid->setSortMarkers({SortKey{0, true}});
+    EXPECT_EQ(ds.text(grid->sourceRow(0), 0), "G0999999");
+    EXPECT_EQ(ds.text(grid->sourceRow(Rows - 1), 0), "G0000000");
+    EXPECT_EQ(grid->footerText(grid->gridColumn(1)), total.toFixed(4));
+}
+
 }
 }
