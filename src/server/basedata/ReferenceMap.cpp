@@ -98,6 +98,39 @@ ReferenceMap::ReferenceMap(const ModuleRegistry &registry, const AccountSetSchem
         }
     }
 
+    // Unique codes kept in other tables under the code's own name.
+    for (const TModuleClass *m : registry.modules()) {
+        if (m->ModuleNo <= MaxSystemModuleNo || !isBaseDataModule(*m) || m->PrimaryCodeField.isEmpty())
+            continue;
+        const TableSpec *target = schema.table(registry.TableNameOf(m->ModuleNo, 1));
+        const TModuleFieldClass *code = registry.GetModuleField(m->ModuleNo, 1, m->PrimaryCodeField);
+        if (!target || target->keyColumns.size() != 1 || !code || !code->IsUnique || !target->column(code->FieldName)
+            || m_codeColumn.contains(target->name.toLower()))
+            continue;
+        m_codeColumn.insert(target->name.toLower(), target->column(code->FieldName)->name);
+        QSet<QString> tables;
+        for (const TModuleClass *x : registry.modules()) {
+            if (x->ModuleNo <= MaxSystemModuleNo || !(isBaseDataModule(*x) || isOrderModule(*x)))
+                continue;
+            for (int tableNo = 1; tableNo <= (isOrderModule(*x) ? 2 : 1); ++tableNo) {
+                const TableSpec *spec = schema.table(registry.TableNameOf(x->ModuleNo, tableNo));
+                const TModuleFieldClass *f = registry.GetModuleField(x->ModuleNo, tableNo, code->FieldName);
+                if (!spec || sameName(spec->name, target->name) || tables.contains(spec->name.toLower()) || !f
+                    || !f->isTableColumn() || !spec->column(f->FieldName))
+                    continue;
+                tables.insert(spec->name.toLower());
+                QStringList usingKey = isOrderModule(*x)
+                    ? splitNames(tableNo == 1 ? x->OrderNoField
+                                              : (x->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : x->DetailTableRefKeyField))
+                    : spec->keyColumns;
+                for (const QString &k : usingKey)
+                    if (!spec->column(k))
+                        usingKey.clear();
+                m_codeRefs[target->name.toLower()].append(Reference{x->ModuleNo, spec->name, {spec->column(f->FieldName)->name}, usingKey});
+            }
+        }
+    }
+
     // Owned rows, parents and component lists follow from the references of base-data tables.
     QHash<QString, QStringList> refersTo; // "table|column" -> referred tables (single-column references)
     for (auto it = m_refs.constBegin(); it != m_refs.constEnd(); ++it)
@@ -163,8 +196,9 @@ Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, con
                 return true;
         return false;
     };
-    // One look-up: rows of `r.table` whose first `n` reference columns hold the key.
-    auto lookUp = [&](const ReferenceMap::Reference &r, int n) -> Usage {
+    // One look-up: rows of `r.table` whose first reference columns hold the values.
+    auto lookUpIn = [&](const ReferenceMap::Reference &r, const QList<StoredValue> &values) -> Usage {
+        const int n = int(values.size());
         const QStringList cols = r.columns.mid(0, n);
         QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                           .arg(r.usingKeyColumns.isEmpty() ? QStringLiteral("NULL") : [&] {
@@ -181,7 +215,7 @@ Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, con
         auto q = db.prepare(sql);
         int pos = 1;
         for (int i = 0; i < n; ++i)
-            bindStored(q, pos++, key[i]);
+            bindStored(q, pos++, values[i]);
         if (sameTable)
             for (const StoredValue &v : key)
                 bindStored(q, pos++, v);
@@ -192,6 +226,7 @@ Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, con
             parts << q.text(i);
         return Usage{r.moduleNo, parts.join(u',')};
     };
+    auto lookUp = [&](const ReferenceMap::Reference &r, int n) { return lookUpIn(r, key.mid(0, n)); };
 
     for (const ReferenceMap::Reference &r : map.referencesTo(table)) {
         if (r.columns.size() != key.size())
@@ -206,6 +241,21 @@ Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, con
         const Usage u = lookUp(r, int(r.columns.size()));
         if (u.found())
             return u;
+    }
+    // Rows that hold the row's unique code.
+    const QList<ReferenceMap::Reference> byCode = keyColumns.size() == 1 ? map.codeReferencesTo(table) : QList<ReferenceMap::Reference>();
+    if (!byCode.isEmpty()) {
+        auto q = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quoted(map.codeColumn(table)), quoted(table), equalsAll(keyColumns)));
+        bindStored(q, 1, key[0]);
+        const QString code = q.step() && !q.isNull(0) ? q.text(0) : QString();
+        if (!code.trimmed().isEmpty()) {
+            const QList<StoredValue> codeKey{StoredValue(code)};
+            for (const ReferenceMap::Reference &r : byCode) {
+                const Usage u = lookUpIn(r, codeKey);
+                if (u.found())
+                    return u;
+            }
+        }
     }
     // Rows that refer to the rows belonging to this one (documents using a goods' SKU).
     for (const auto &o : owned) {

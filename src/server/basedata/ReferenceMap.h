@@ -50,6 +50,10 @@ public:
     static const ReferenceMap &of(const ModuleRegistry &registry, const AccountSetSchema &schema);
 
     QList<Reference> referencesTo(const QString &table) const { return m_refs.value(table.toLower()); }
+    // Columns of other tables that hold a row's unique code rather than its key (a document line's
+    // "UniqueCode"), and the code column of the referred table.
+    QList<Reference> codeReferencesTo(const QString &table) const { return m_codeRefs.value(table.toLower()); }
+    QString codeColumn(const QString &table) const { return m_codeColumn.value(table.toLower()); }
     QList<OwnedTable> ownedBy(const QString &table) const { return m_owned.value(table.toLower()); }
     // The column of a single-key table that names the parent row in the same table ("ParentNo").
     QString parentColumn(const QString &table) const { return m_parent.value(table.toLower()); }
@@ -59,6 +63,8 @@ public:
 
 private:
     QHash<QString, QList<Reference>> m_refs;
+    QHash<QString, QList<Reference>> m_codeRefs;
+    QHash<QString, QString> m_codeColumn;
     QHash<QString, QList<OwnedTable>> m_owned;
     QHash<QString, QString> m_parent;
     QHash<QString, QString> m_componentOf;
@@ -75,7 +81,8 @@ struct Usage
 
 // The first row of any business table that refers to the row of `table` with the given key
 // (values in the order of `keyColumns`), leaving out the rows that belong to it (they go with
-// it) and the row itself. For a single-key row the rows that refer to its own rows count too.
+// it) and the row itself. For a single-key row the rows that refer to its own rows count too,
+// and so do rows that hold its unique code.
 Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, const QStringList &keyColumns,
                 const QList<StoredValue> &key);
 

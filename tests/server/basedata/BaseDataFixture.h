@@ -21,6 +21,7 @@ constexpr int EmployeeOperationRightModule = 10006;
 constexpr int GoodsTypeModule = 11001;
 constexpr int GoodsModule = 11006;
 constexpr int GoodsSkuModule = 11008;
+constexpr int GoodsUniqueCodeModule = 11009;
 constexpr int SelfMadeMaterialModule = 11022;
 constexpr int SelfMadeMaterialComponentModule = 11024;
 constexpr int CustomerModule = 12001;

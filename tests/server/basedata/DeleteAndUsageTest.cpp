@@ -2,6 +2,8 @@
 // with it, administrators' rows are never deleted, components never contain themselves.
 #include "BaseDataFixture.h"
 
+#include "server/storage/SqliteDb.h"
+
 using namespace tessaro;
 using namespace tessaro::test;
 
@@ -59,6 +61,30 @@ TEST_F(DeleteAndUsageTest, ARecordInUseIsKeptAndItsUserNamed)
     EXPECT_EQ(remove(SupplierModule, supplier).result, 0);
     EXPECT_EQ(remove(SupplierModule, QStringLiteral("S01")).status, 400);
     EXPECT_EQ(remove(SupplierModule, QStringLiteral("1,2")).status, 400);
+}
+
+TEST_F(DeleteAndUsageTest, AUniqueCodeIsInUseWhenADocumentLineHoldsIt)
+{
+    const QString goods = addGoods(QStringLiteral("G01"), addGoodsType(QStringLiteral("类别")));
+    const Reply code = save(GoodsUniqueCodeModule, nullptr,
+                            newRecord({{"GoodsUniqueCodeNo", "bigint", {}},
+                                       {"UniqueCode", "varchar(255)", QStringLiteral("UC-0001")},
+                                       {"GoodsNo", "int", goods.toInt()},
+                                       {"ColorNo", "int", 1},
+                                       {"SizeNo", "int", 1}}));
+    ASSERT_EQ(code.result, 0) << code.message.toStdString();
+    EXPECT_EQ(usage(GoodsUniqueCodeModule, code.key).result, 0);
+    {
+        server::SqliteDb db = server::SqliteDb::open(dbPath());
+        db.exec("INSERT INTO PurchaseOrderDetail (OrderNo, SerialNo, UniqueCode) VALUES (5, 1, 'UC-0001')");
+    }
+    const Reply used = usage(GoodsUniqueCodeModule, code.key);
+    EXPECT_EQ(used.result, HintUsedCanNotDelete);
+    EXPECT_EQ(used.useModule, PurchaseOrderModule);
+    EXPECT_EQ(used.key, QStringLiteral("5"));
+    EXPECT_EQ(remove(GoodsUniqueCodeModule, code.key).result, HintUsedCanNotDelete);
+    // The goods are used by their unique code.
+    EXPECT_EQ(remove(GoodsModule, goods).useModule, GoodsUniqueCodeModule);
 }
 
 TEST_F(DeleteAndUsageTest, AdministratorsAreNeverDeleted)
