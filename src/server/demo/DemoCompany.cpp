@@ -7,6 +7,7 @@
 #include "server/demo/DemoCatalogue.h"
 #include "server/demo/DemoRandom.h"
 #include "server/demo/DemoRights.h"
+#include "server/demo/HeldTriggers.h"
 #include "server/demo/ModuleTableWriter.h"
 #include "server/storage/SqliteDb.h"
 
@@ -41,13 +42,20 @@ QString padded(std::int64_t n, int width)
     return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
 
-// EAN-13: twelve digits and their check digit.
-QString ean13(const QString &twelve)
+// An EAN-13 number of a two-digit prefix and a ten-digit serial, with its check digit.
+QByteArray ean13(int prefix, std::int64_t serial)
 {
+    char digits[14];
+    digits[0] = char('0' + prefix / 10 % 10);
+    digits[1] = char('0' + prefix % 10);
+    for (int i = 11; i >= 2; --i, serial /= 10)
+        digits[i] = char('0' + serial % 10);
     int sum = 0;
     for (int i = 0; i < 12; ++i)
-        sum += (twelve[i].unicode() - u'0') * (i % 2 ? 3 : 1);
-    return twelve + QChar(u'0' + (10 - sum % 10) % 10);
+        sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+    digits[12] = char('0' + (10 - sum % 10) % 10);
+    digits[13] = 0;
+    return QByteArray(digits, 13);
 }
 
 QString randomDigits(DemoRandom &r, int count)
@@ -155,9 +163,14 @@ public:
         fillAccounts();
         fillSuppliers();
         fillCustomers();
-        fillGoods();
-        fillStock();
-        fillRights();
+        {
+            HeldTriggers held(m_db, {tableOf("frmGoods"), tableOf("frmGoodsSKU"), tableOf("frmInventory"),
+                                     tableOf("frmEmployeeModuleRight"), tableOf("frmEmployeeModuleOperationRight")});
+            fillGoods();
+            fillStock();
+            fillRights();
+            held.restore();
+        }
         fillParameters();
         return m_summary;
     }
@@ -170,6 +183,11 @@ private:
         if (!m || m->PrimaryKeyField.isEmpty() || m->PrimaryKeyField.contains(u','))
             throw std::runtime_error(std::string("no single key field for module ") + moduleCode);
         return m->PrimaryKeyField;
+    }
+
+    QString tableOf(const char *moduleCode) const
+    {
+        return moduleTable(m_schema, QString::fromLatin1(moduleCode)).name;
     }
 
     ModuleTableWriter writer(const char *moduleCode, const QStringList &fields)
@@ -469,12 +487,12 @@ private:
             const StyleEntry &s = styles()[p.style];
             const SizeTypeEntry &sizeType = sizeTypes()[s.sizeTypeNo - 1];
             const bool shoes = s.supplierGroup == 2;
-            const QString code = QStringLiteral("JX") + padded(no, codeWidth);
+            const QByteArray code = "JX" + QByteArray::number(no).rightJustified(codeWidth, '0');
             const std::int64_t wholesale = (std::int64_t(p.cost) * 160 + 50) / 100;
             const std::int64_t retail = std::int64_t(p.cost) * 28 / 100 * 10 + 9;
             goods.set(0, no).set(1, code).set(2, utf8(styleWords()[p.word]) + utf8(s.name)).set(3, s.goodsTypeNo)
                 .set(4, utf8(s.unit)).set(5, utf8(s.material)).set(6, utf8(shoes ? facts.shoeBrand : facts.brand))
-                .set(7, utf8(s.season)).set(8, ean13(QStringLiteral("21") + padded(no, 10))).set(9, s.sizeTypeNo)
+                .set(7, utf8(s.season)).set(8, ean13(21, no)).set(9, s.sizeTypeNo)
                 .set(10, int(sizeType.sizes.size())).set(11, int(p.colors.size())).set(12, p.supplierNo)
                 .setCents(13, p.cost * 100).setCents(14, wholesale * 100).setCents(15, retail * 100)
                 .setCents(16, wholesale * 100).set(17, 13.0)
@@ -487,11 +505,11 @@ private:
             }
             goods.insert();
             for (int color : p.colors) {
-                const QString colorCode = utf8(colors()[color - 1].code);
+                const QByteArray colorCode = code + colors()[color - 1].code;
                 for (int size : sizeType.sizes) {
                     ++skuSerial;
-                    sku.set(0, no).set(1, color).set(2, size).set(3, code + colorCode + utf8(sizes()[size - 1].code))
-                        .set(4, ean13(QStringLiteral("20") + padded(skuSerial, 10))).setCents(5, retail * 100).set(6, 0);
+                    sku.set(0, no).set(1, color).set(2, size).set(3, colorCode + sizes()[size - 1].code)
+                        .set(4, ean13(20, skuSerial)).setCents(5, retail * 100).set(6, 0);
                     sku.insert();
                 }
             }

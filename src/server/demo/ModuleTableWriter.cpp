@@ -83,7 +83,7 @@ ModuleTableWriter::ModuleTableWriter(SqliteDb &db, const AccountSetSchema &schem
         if (c && !used.contains(c->name.toLower())) {
             used << c->name.toLower();
             cols << quoted(c->name);
-            m_constants.append({int(cols.size()), now});
+            m_constants.append({int(cols.size()), now.toUtf8()});
         }
     }
     if (const ColumnSpec *c = table.column(StopFlagField); c && !used.contains(c->name.toLower())) {
@@ -107,10 +107,13 @@ QString ModuleTableWriter::columnOf(int field) const
 
 void ModuleTableWriter::bindConstants()
 {
+    // The texts live as long as the writer: bound without a copy.
     for (const auto &[pos, text] : m_constants)
-        m_stmt->bind(pos, text);
+        if (sqlite3_bind_text(m_stmt->handle(), pos, text.constData(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
     for (int pos : m_zeroes)
-        m_stmt->bind(pos, std::int64_t(0));
+        if (sqlite3_bind_int64(m_stmt->handle(), pos, 0) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
 }
 
 ModuleTableWriter &ModuleTableWriter::set(int field, std::int64_t value)
@@ -136,6 +139,14 @@ ModuleTableWriter &ModuleTableWriter::set(int field, const QString &value)
         if (sqlite3_bind_text(m_stmt->handle(), pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             bindFailed(m_stmt->handle());
     }
+    return *this;
+}
+
+ModuleTableWriter &ModuleTableWriter::set(int field, const QByteArray &utf8)
+{
+    if (const int pos = m_position.value(field, 0))
+        if (sqlite3_bind_text(m_stmt->handle(), pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            bindFailed(m_stmt->handle());
     return *this;
 }
 

@@ -49,6 +49,8 @@ public:
     ModuleTableWriter &set(int field, bool value) { return set(field, std::int64_t(value ? 1 : 0)); }
     ModuleTableWriter &set(int field, double value);
     ModuleTableWriter &set(int field, const QString &value);
+    // Text given as UTF-8 bytes (the fast path for codes made in bulk).
+    ModuleTableWriter &set(int field, const QByteArray &utf8);
     // Money or another value with two decimals, given in hundredths.
     ModuleTableWriter &setCents(int field, std::int64_t cents) { return set(field, double(cents) / 100.0); }
 
@@ -64,7 +66,7 @@ private:
     QString m_table;
     QStringList m_columns;   // per field: the column, empty when dropped
     QList<int> m_position;   // per field: the bind position, 0 when dropped
-    QList<QPair<int, QString>> m_constants; // bind position -> text (dates)
+    QList<QPair<int, QByteArray>> m_constants; // bind position -> UTF-8 text (dates), bound in place
     QList<int> m_zeroes;     // bind positions of StopFlag
     std::int64_t m_rows = 0;
 };

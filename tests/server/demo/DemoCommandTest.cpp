@@ -142,6 +142,15 @@ TEST(DemoCommandTest, BuildsTheDemoCompanyOnceAndRebuildsOnReplace)
             EXPECT_EQ(db.count(sql.constData()), 0) << table;
         }
 
+        // The bulk load leaves the tables' triggers as every account set has them.
+        const std::int64_t triggers = db.count("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND tbl_name='Customer'");
+        EXPECT_GT(triggers, 0);
+        for (const char *table : {"Goods", "GoodsSKU", "Inventory", "EmployeeModuleRight", "EmployeeModuleOperationRight"}) {
+            const QByteArray sql =
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND tbl_name='%1'").arg(QLatin1String(table)).toUtf8();
+            EXPECT_EQ(db.count(sql.constData()), triggers) << table;
+        }
+
         // Administrators need no right rows; the salesperson (4) and the warehouse keeper (6)
         // have rows for every module and only their own work enabled.
         EXPECT_EQ(db.count("SELECT count(*) FROM Employee WHERE SystemFlag=1"), 3);
