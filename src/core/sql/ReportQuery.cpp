@@ -520,7 +520,9 @@ bool ReportComposer::composeUnionReport(TModuleClass &report, QList<const TModul
         const TModuleClass &s = *sources[i];
         const auto &map = keyed[i];
         const bool goodsJoin = goodsTypes && goods && goodsType && hasColumn(s, 2, QStringLiteral("GoodsNo"));
-        const int passes = s.ToAccountNoField.isEmpty() || s.AccountNoField.isEmpty() ? 1 : 2;
+        const bool hasTransfer = !s.ToAccountNoField.isEmpty() && !s.AccountNoField.isEmpty()
+                                 && (hasColumn(s, 1, s.ToAccountNoField) || hasColumn(s, 2, s.ToAccountNoField));
+        const int passes = hasTransfer ? 2 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             const bool transfer = pass == 1;
             bool negate = false;
@@ -578,7 +580,8 @@ bool ReportComposer::composeUnionReport(TModuleClass &report, QList<const TModul
                         negate = true;
                     auto sourceColumn = [&](const QString &name) {
                         if (transfer && name == s.AccountNoField)
-                            return col(QStringLiteral("a"), s.ToAccountNoField);
+                            return col(hasColumn(s, 1, s.ToAccountNoField) ? QStringLiteral("a") : QStringLiteral("b"),
+                                       s.ToAccountNoField);
                         return col(k.alias, name);
                     };
                     if (f1.RefModuleNo > 0) {

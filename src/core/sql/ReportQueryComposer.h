@@ -100,9 +100,10 @@ public:
                                 const TModuleFieldClass &f) const;
     // The partner key expression of a document ("WarehouseNo", "SupplierNo", "CustomerNo").
     QString partnerKey(const TModuleClass &m, const QString &key, const QString &alias) const;
-    // Copies the inventory columns (warehouse, SKU and their names) into a report over the
-    // FROM clause's alias "a".
-    void addInventoryColumns(TModuleClass &report, const QString &useType, bool withWarehouse);
+    // Copies the inventory columns (warehouse, goods, colour, size and their names) into a report
+    // over the FROM clause's alias "a"; the SKU text is a column of the FROM clause with
+    // `skuColumn`, else a display column completed by the client.
+    void addInventoryColumns(TModuleClass &report, const QString &useType, bool skuColumn);
 };
 
 // Negated expression: "-x" loses its sign, anything else gets "-" in front (never "--").

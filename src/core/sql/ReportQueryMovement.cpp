@@ -152,7 +152,7 @@ ColumnAllowList ReportComposer::movementColumns(const QString &useType) const
     return columns;
 }
 
-void ReportComposer::addInventoryColumns(TModuleClass &report, const QString &useType, bool withWarehouse)
+void ReportComposer::addInventoryColumns(TModuleClass &report, const QString &useType, bool skuColumn)
 {
     const TModuleClass *inventory = r.InventoryModuleOfUseType(useType);
     if (!inventory)
@@ -164,13 +164,11 @@ void ReportComposer::addInventoryColumns(TModuleClass &report, const QString &us
     for (const TModuleFieldClass *f : r.moduleFields(inventory->ModuleNo, 1)) {
         if (!wanted.contains(f->FieldName))
             continue;
-        if (!withWarehouse && f->FieldName.startsWith(QLatin1String("Warehouse")))
-            continue;
         TModuleFieldClass *c = addColumn(report, *f, f->FieldName, QStringLiteral("a"), true, inventory->ModuleNo);
         if (!c)
             continue;
         c->SumFlag = false;
-        if (f->FieldName == QLatin1String("SKU")) {
+        if (skuColumn && f->FieldName == QLatin1String("SKU")) {
             // The SKU text is a column of the FROM clause here.
             c->RefModuleNo = 0;
             c->KeyFieldName.clear();
@@ -277,7 +275,7 @@ void ReportComposer::composeWarehouseProfit()
     }
     if (TModuleFieldClass *f = addPlainColumn(*report, QStringLiteral("OrderQuarter"), QStringLiteral("季度"), QStringLiteral("varchar(8)"), a))
         f->GroupByFlag = true;
-    addInventoryColumns(*report, ModuleUseTypeCode::Goods, true);
+    addInventoryColumns(*report, ModuleUseTypeCode::Goods, false);
     const struct
     {
         const char *name;
