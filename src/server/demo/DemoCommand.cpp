@@ -82,7 +82,8 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
     else if (!settings.demoAdministratorPassword.isEmpty())
         content.administratorPasswordHash = hashPassword(settings.demoAdministratorPassword);
 
-    if (exists) {
+    // --replace also clears a database file left without its registry row.
+    if (exists || (options.replace && QFile::exists(context.folder().accountSetPath(DemoAccountSetName)))) {
         const QString error = removeAccountSet(context, DemoAccountSetName);
         if (!error.isEmpty()) {
             err << "tessaro-server: " << error << "\n";
