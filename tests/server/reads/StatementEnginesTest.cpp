@@ -449,3 +449,76 @@ TEST_F(SameRowsTest, GroupedSumsAndStockMovementsAreRight)
 }
 
 }
+
+namespace {
+
+const TModuleClass &shippedModule(const char *code)
+{
+    const TModuleClass *m = test::shippedRegistry(sql::SqlDialect::sqlite()).GetModuleByCode(QString::fromLatin1(code));
+    if (!m)
+        throw std::runtime_error(code);
+    return *m;
+}
+
+TEST(ReportShapesTest, OneDocumentGivesMasterDetailSeveralGiveAUnion)
+{
+    const ModuleRegistry &r = test::shippedRegistry(sql::SqlDialect::sqlite());
+    EXPECT_TRUE(r.GetModuleSQL(shippedModule("frmReportPurchaseOrder").ModuleNo, 1)->TableName.startsWith(u"\"PurchaseOrder\" \"a\""_qs));
+    EXPECT_TRUE(r.GetModuleSQL(shippedModule("frmReportPaymentOrder").ModuleNo, 1)->TableName.startsWith(u"(\r\nselect "_qs));
+    // The unfinished-parent reports keep audited, not abandoned, not finished lines; written in
+    // the grammar's portable form, never with IsNull.
+    const TModuleClass &plan = shippedModule("frmPurchasePlanOrder");
+    const QString unfinished = r.GetModuleSQL(shippedModule("frmReportPurchasePlanOrderUnfinished").ModuleNo, 1)->SQLCondition;
+    EXPECT_EQ(unfinished, QStringLiteral("a.%1=1 and coalesce(a.%2,0)=0 and coalesce(b.%3,0)=0")
+                              .arg(plan.AuditFlagField, plan.QuantityAbandonFinishFlagField, plan.DetailQuantityFinishFlagField));
+}
+
+TEST_F(SameRowsTest, TransfersGiveTwoRowsWithNegatedStatistics)
+{
+    if (!s_engines->hasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one)";
+    const TModuleClass &transfer = shippedModule("frmTransferAccountOrder");
+    s_engines->insert(u"frmTransferAccountOrder"_qs, 1,
+                      {{"OrderNo", 3001}, {"OrderDate", "2024-06-01 00:00:00"}, {transfer.AuditFlagField, 1},
+                       {"EditDate", "2024-06-01 00:00:00"}});
+    s_engines->insert(u"frmTransferAccountOrder"_qs, 2,
+                      {{"OrderNo", 3001}, {"SerialNo", 1}, {transfer.AccountNoField, 1}, {transfer.ToAccountNoField, 2},
+                       {transfer.AccountPaymentAmountField, 100.0}});
+    const auto o = s_engines->read(request("frmReportPaymentOrder", 1, u"a.ModuleNo = "_qs + QString::number(transfer.ModuleNo),
+                                           u"a.AccountNo"_qs, {}, u"a.AccountNo, a.StatisticsAccountPaymentAmount"_qs));
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(difference(o.lite, o.pg), QString());
+    EXPECT_EQ(o.lite, (QList<QStringList>{{u"1"_qs, u"-100"_qs}, {u"2"_qs, u"100"_qs}}));
+}
+
+TEST_F(SameRowsTest, QuantityDifferencesCountNullAsZeroAndShowNoZeroDifference)
+{
+    if (!s_engines->hasPostgres())
+        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one)";
+    const TModuleClass &plan = shippedModule("frmPurchasePlanOrder");
+    const TModuleClass &supplierSale = shippedModule("frmSupplierSaleOrder");
+    const TModuleClass &purchase = shippedModule("frmPurchaseOrder");
+    s_engines->insert(u"frmPurchasePlanOrder"_qs, 1, {{"OrderNo", 4001}, {"OrderDate", "2024-07-01 00:00:00"}, {plan.AuditFlagField, 1}});
+    for (auto [goods, quantity] : {std::pair{1, 10.0}, std::pair{2, 5.0}})
+        s_engines->insert(u"frmPurchasePlanOrder"_qs, 2, {{"OrderNo", 4001}, {"SerialNo", goods}, {"GoodsNo", goods}, {"ColorNo", 1},
+                                                          {"SizeNo", 1}, {plan.QuantityField, quantity}});
+    // The supplier sold both lines as planned; only goods 1 was ordered (in two documents).
+    s_engines->insert(u"frmSupplierSaleOrder"_qs, 1, {{"OrderNo", 5001}, {supplierSale.ParentOrderNoField, 4001}});
+    for (auto [goods, quantity] : {std::pair{1, 10.0}, std::pair{2, 5.0}})
+        s_engines->insert(u"frmSupplierSaleOrder"_qs, 2, {{"OrderNo", 5001}, {"SerialNo", goods}, {"GoodsNo", goods}, {"ColorNo", 1},
+                                                          {"SizeNo", 1}, {supplierSale.QuantityField, quantity}});
+    for (qint64 no : {1003, 1004}) {
+        s_engines->insert(u"frmPurchaseOrder"_qs, 1, {{"OrderNo", no}, {purchase.ParentOrderNoField, 4001}});
+        s_engines->insert(u"frmPurchaseOrder"_qs, 2, {{"OrderNo", no}, {"SerialNo", 1}, {"GoodsNo", 1}, {"ColorNo", 1}, {"SizeNo", 1},
+                                                      {purchase.QuantityField, 5.0}});
+    }
+    const auto o = s_engines->read(request("frmReportPurchaseQuantityDifference", 1, {}, u"b.GoodsNo"_qs, {},
+                                           u"b.GoodsNo, QuantityDifference1, QuantityDifference2"_qs));
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(difference(o.lite, o.pg), QString());
+    // Goods 1: 10 planned, 10 sold, 5 + 5 ordered: no difference, not listed. Goods 2: the
+    // missing order counts as 0; the supplier's equal quantity shows no difference (NULL).
+    EXPECT_EQ(o.lite, (QList<QStringList>{{u"2"_qs, u"<null>"_qs, u"-5"_qs}}));
+}
+
+}
