@@ -200,7 +200,7 @@ void AccountSetSchema::create(SqliteDb &db, const NewAccountSet &set) const
         const char *value;
     } parameters[] = {
         {"PriceIncludeTaxByDefault", "单价默认含税", "1"},
-        {"DefaultTaxRate", "默认税率", "0.13"},
+        {"DefaultTaxRate", "默认税率", "13"},
         {"CustomerPointsExchangeDepositOrderRate", "积分兑换储值比例", "100"},
     };
     int key = 0;

@@ -53,7 +53,7 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
     EXPECT_TRUE(rows.boolValue(0, rows.fieldIndex(u"ManufacturingEnabled")));
     EXPECT_EQ(callMethod(rpc, "InterfaceGetSystemParameter", {Value::fromString(QStringLiteral("DefaultTaxRate"))}, code)
                   .reply.result.toString(),
-              QStringLiteral("0.13"));
+              QStringLiteral("13"));
 
     // The administrator has no password until one is set.
     EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("x")), 500);
