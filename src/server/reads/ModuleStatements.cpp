@@ -55,3 +55,16 @@ void forgetModuleStatements()
 }
 
 }
+
+namespace tessaro::server {
+
+QString moduleNullReferenceSelect(const ModuleRegistry &registry, int moduleNo, int tableNo)
+{
+    const sql::ComposedStatement &s =
+        moduleStatement(registry, sql::SqlDialect::sqlite(), moduleNo, tableNo, sql::StatementForm::NullReference);
+    if (!s.valid || s.subQueryTable || s.alias != QLatin1String("a"))
+        return QString();
+    return QStringLiteral("select ") + s.selectList + sql::StatementLineBreak + QStringLiteral(" from ") + s.fromClause;
+}
+
+}

@@ -15,6 +15,14 @@ namespace tessaro::server {
 const sql::ComposedStatement &moduleStatement(const ModuleRegistry &registry, const sql::SqlDialect &dialect,
                                               int moduleNo, int tableNo, sql::StatementForm form);
 
+// The null-reference statement of a module table without a condition, with the stored columns
+// under "a" ("select "a".*, <typed placeholders> from T "a" <placeholder joins>"): the columns the
+// module reads give, for the base-data library and its synchronisation. Empty when the module
+// table has no plain table of its own. The placeholder tables must exist in the account set
+// (ensurePlaceholderTables), and the secret columns (moduleStatement(...).secretColumns) must be
+// masked when the rows are sent.
+QString moduleNullReferenceSelect(const ModuleRegistry &registry, int moduleNo, int tableNo);
+
 // Forgets every cached statement (for a registry that is about to be destroyed).
 void forgetModuleStatements();
 
