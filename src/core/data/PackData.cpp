@@ -33,14 +33,16 @@ void setMaxUnpackedSize(qsizetype bytes)
     g_maxUnpacked.store(bytes > 0 ? bytes : DefaultMaxUnpackedSize, std::memory_order_relaxed);
 }
 
-QByteArray PackData(QByteArrayView packet)
+QByteArray PackData(QByteArrayView packet, int level)
 {
+    if (level < 1 || level > 9)
+        level = BestPackLevel;
     if (packet.isEmpty())
         return QByteArray();
     if (std::uint64_t(packet.size()) > std::numeric_limits<std::uint32_t>::max())
         return QByteArray();
     z_stream zs{};
-    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
+    if (deflateInit(&zs, level) != Z_OK)
         return QByteArray();
     const std::size_t bound = deflateBound(&zs, uLong(packet.size()));
     QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);

@@ -18,8 +18,12 @@ constexpr qsizetype DefaultMaxUnpackedSize = qsizetype(1) << 30;  // 1 GiB
 qsizetype maxUnpackedSize();
 void setMaxUnpackedSize(qsizetype bytes);
 
+// The zlib level of the packed form: the best compression unless a caller asks for another.
+constexpr int BestPackLevel = 9;
+
 // Null or empty packet -> null. A packet of 4 GiB or more cannot be sent and gives null too.
-QByteArray PackData(QByteArrayView packet);
+// `level` 1 (fastest) .. 9 (best); other values mean 9. Readers accept every level.
+QByteArray PackData(QByteArrayView packet, int level = BestPackLevel);
 
 struct UnpackResult
 {

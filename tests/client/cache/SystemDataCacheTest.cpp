@@ -235,6 +235,20 @@ TEST_F(SystemDataCacheTest, AMissingOrDamagedFileIsFetchedAgain)
     EXPECT_EQ(test::fileBytes(damaged), good);
 }
 
+TEST_F(SystemDataCacheTest, AServerOfAnotherVersionEndsTheLoad)
+{
+    proxy->setMode(test::FaultProxy::Mode::Version654, -1);
+    SystemDataCache cache(cacheFolder());
+    const SystemDataLoadReport report = cache.LoadSystemData();
+    EXPECT_TRUE(report.versionMismatch);
+    EXPECT_FALSE(report.error.isEmpty());
+    EXPECT_EQ(messages.terminations, 1);
+    EXPECT_EQ(requestsOf(ByIndex), 1);
+    EXPECT_EQ(cache.entryCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(cacheFolder() + QStringLiteral("frmModule.dataset")));
+    EXPECT_TRUE(storedCount().isEmpty());
+}
+
 TEST(SystemDataCacheNamesTest, OnlyPlainNamesBecomeFiles)
 {
     test::TempDir dir;
@@ -243,6 +257,11 @@ TEST(SystemDataCacheNamesTest, OnlyPlainNamesBecomeFiles)
                             "C:frm", "frmModule\n"})
         EXPECT_TRUE(cache.cacheFilePath(QString::fromUtf8(bad)).isEmpty()) << bad;
     EXPECT_TRUE(cache.cacheFilePath(QString(129, u'a')).isEmpty());
+    // A count that is not a number counts as 0.
+    ASSERT_TRUE(WriteIniText(cache.configIniFile(), QStringLiteral("SystemData"), QStringLiteral("EditCount"), QStringLiteral("7x")));
+    EXPECT_EQ(cache.readLocalEditCount(), 0);
+    ASSERT_TRUE(WriteIniText(cache.configIniFile(), QStringLiteral("SystemData"), QStringLiteral("EditCount"), QStringLiteral("12")));
+    EXPECT_EQ(cache.readLocalEditCount(), 12);
     EXPECT_EQ(cache.cacheFilePath(u"frmColor_2"), dir.path() + QStringLiteral("/SystemData/frmColor_2.dataset"));
     EXPECT_FALSE(cache.writeCacheFile(u"../escape", QByteArray("x")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/escape.dataset")));
