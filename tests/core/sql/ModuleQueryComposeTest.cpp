@@ -194,3 +194,39 @@ TEST(ModuleQueryComposeTest, ListHelpersAndPartnerKeys)
 }
 
 }
+
+#include "core/data/PackData.h"
+#include "core/data/Packet.h"
+#include "core/sql/ModuleQueryRequest.h"
+
+namespace {
+
+TEST(ModuleQueryRequestTest, MethodChoiceAndClientColumns)
+{
+    ModuleDataRequest r;
+    r.moduleNo = 10010;
+    r.tableNo = 2;
+    r.where = u"b.OrderNo=1"_qs;
+    r.groupBy = u"GoodsName"_qs;
+    EXPECT_EQ(moduleDataMethodFor(r), ModuleDataMethod::SqlData);
+    r.fieldList = u"top 1 b.GoodsNo"_qs;
+    EXPECT_EQ(moduleDataMethodFor(r), ModuleDataMethod::SqlFieldData);
+    r.fieldList.clear();
+    r.orderBy = u"b.GoodsNo desc"_qs;
+    EXPECT_STREQ(moduleDataMethodName(moduleDataMethodFor(r)), "InterfaceGetModuleSqlFieldData");
+
+    auto registry = test::queryRegistry();
+    PacketWriter w({*FieldDef::fromSqlType(u"OrderNo"_qs, u"bigint"_qs), *FieldDef::fromSqlType(u"GoodsNo"_qs, u"int"_qs)});
+    w.beginRow();
+    w.addInt64(1);
+    w.addInt32(7);
+    w.endRow();
+    DataSet rows;
+    ASSERT_EQ(loadModuleData(*registry, r, PackData(w.finish()), rows), QString());
+    EXPECT_EQ(rows.rowCount(), 1);
+    EXPECT_GE(rows.fieldIndex(u"GoodsName"), 0);
+    EXPECT_GE(rows.fieldIndex(u"GoodsTypeName"), 0);
+    EXPECT_LT(rows.fieldIndex(u"SupplierName"), 0);  // its key is not in the rows
+}
+
+}

@@ -261,6 +261,19 @@ TEST_F(ReadMethodsTest, InjectionAttemptsAreRefusedAndChangeNothing)
                                                                 Value::fromString(QString()), Value::fromString(QString())});
         EXPECT_EQ(out.httpStatus, 422) << module << " " << table << " " << out.message.toStdString();
     }
+    // The other two read methods refuse the same texts in their own parameters.
+    const int goods = registry().ModuleNoOfCode(u"frmGoods");
+    for (const QString &text : {u"1=1; drop table Goods"_qs, u"GoodsNo in (select EmployeeNo from Employee)"_qs}) {
+        auto table = s_server->call("InterfaceGetModuleTableData", {Value::fromInteger(goods), Value::fromString(text)});
+        EXPECT_EQ(table.httpStatus, 422) << text.toStdString();
+        auto where = s_server->call("InterfaceGetModuleSqlData", {Value::fromInteger(goods), Value::fromInteger(1),
+                                                                  Value::fromString(text), Value::fromString(QString())});
+        EXPECT_EQ(where.httpStatus, 422) << text.toStdString();
+        auto group = s_server->call("InterfaceGetModuleSqlData", {Value::fromInteger(goods), Value::fromInteger(1),
+                                                                  Value::fromString(QString()), Value::fromString(text)});
+        EXPECT_EQ(group.httpStatus, 422) << text.toStdString();
+        EXPECT_FALSE(group.message.isEmpty());
+    }
     EXPECT_EQ(goodsFor(QString()).size(), 6);
     auto q = s_server->db().prepare("SELECT count(*) FROM Employee");
     ASSERT_TRUE(q.step());
