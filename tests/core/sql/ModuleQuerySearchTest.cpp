@@ -6,6 +6,8 @@
 #include "ModuleQueryFixture.h"
 #include "QStringPrinter.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace tessaro;
@@ -96,6 +98,9 @@ TEST(ModuleQuerySearchTest, PanelConditionsForADatasetFilterAndTheSummary)
 
 TEST(ModuleQuerySearchTest, ValueLiteralsAndRecordEquality)
 {
+    // A locale with a decimal comma changes nothing.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     DataSet ds({*FieldDef::fromSqlType(u"No"_qs, u"int"_qs), *FieldDef::fromSqlType(u"Big"_qs, u"bigint"_qs),
                 *FieldDef::fromSqlType(u"Flag"_qs, u"bit"_qs), *FieldDef::fromSqlType(u"Day"_qs, u"date"_qs),
                 *FieldDef::fromSqlType(u"At"_qs, u"datetime"_qs), *FieldDef::fromSqlType(u"Money"_qs, u"numeric(18,2)"_qs),
@@ -122,6 +127,7 @@ TEST(ModuleQuerySearchTest, ValueLiteralsAndRecordEquality)
         EXPECT_EQ(FieldValueLiteral(ds, row, c, false), text[c]) << ds.field(c).name.toStdString();
     }
     // NULL is "is null", never "= null"; blobs stay out; the password column is bracketed.
+    QLocale::setDefault(before);
     const QString equality = RecordEqualityCondition(ds, row, u"No,Empty,Photo,Password,Day,Missing"_qs);
     EXPECT_EQ(equality, u"No=5 and Empty is null and [Password]='p''w' and Day='2024-05-01'"_qs);
     ConditionError e;
