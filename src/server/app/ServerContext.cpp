@@ -1,5 +1,6 @@
 #include "server/app/ServerContext.h"
 
+#include "core/data/PackData.h"
 #include "server/app/Log.h"
 #include "server/metadata/ServerMetadata.h"
 #include "server/security/PasswordHash.h"
@@ -18,6 +19,11 @@ ServerContext::ServerContext(ServerSettings settings)
 }
 
 ServerContext::~ServerContext() = default;
+
+QByteArray ServerContext::pack(const QByteArray &packet) const
+{
+    return PackData(packet, m_settings.packetCompressionLevel);
+}
 
 int ServerContext::hintCode(const QString &name) const
 {

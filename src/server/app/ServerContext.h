@@ -33,6 +33,8 @@ public:
     // Built by prepare(); the same module metadata the clients build.
     const ModuleRegistry &registry() const { return *m_registry; }
     const AccountSetSchema &schema() const { return *m_schema; }
+    // A packet for a client, packed at the configured level.
+    QByteArray pack(const QByteArray &packet) const;
     // The code of a hint of "frmInterfaceHint" by its name; throws for a name the system data
     // lacks (a programming error).
     int hintCode(const QString &name) const;

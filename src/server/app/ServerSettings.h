@@ -29,6 +29,10 @@ struct ServerSettings
     int keepAliveTimeoutSeconds = 5; // also bounds how long a stop waits for idle connections
     int keepAliveMaxRequests = 100000;
 
+    // zlib level of the packets the server sends (1..9). Clients read every level. Level 1 packs
+    // a million goods rows at ~115 MB/s (level 9: ~8 MB/s) for a third more bytes.
+    int packetCompressionLevel = 1;
+
     bool allowClientCreate = true;
     QString applicationExeDownloadLink;
     QHash<QString, QString> applicationTypeZipDownloadLinks; // application type code -> address

@@ -57,7 +57,7 @@ void registerEmployeeMethods(MethodTable &t)
 {
     t.add(QLatin1StringView("InterfaceGetUserDatabaseInfo"), [](CallContext &c) {
         auto q = c.server().accountSetDb(c.requireSession().accountSet).prepare("SELECT * FROM UserDatabaseInfo");
-        return Value::fromPacket(PackData(queryToPacket(q).packet));
+        return Value::fromPacket(c.server().pack(queryToPacket(q).packet));
     });
 
     t.add(QLatin1StringView("InterfaceGetSystemParameter"), [](CallContext &c) {

@@ -17,14 +17,7 @@ namespace {
 
 Value read(CallContext &c, const ModuleReadRequest &request)
 {
-    ServerContext &server = c.server();
-    const QString accountSet = c.requireSession().accountSet;
-    const ReadLimits limits{server.settings().readMaxRows, server.settings().readTimeLimitSeconds * 1000};
-    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, limits.maxRows);
-    const QString path = server.folder().accountSetPath(accountSet);
-    ensurePlaceholderTables(server.accountSetDb(accountSet), path, server.registry());
-    const ReadResult result = runModuleRead(path, server.folder().systemDbPath(), query, limits);
-    return Value::fromPacket(PackData(result.packet));
+    return Value::fromPacket(c.server().pack(readModuleRows(c, request)));
 }
 
 }

@@ -5,14 +5,14 @@
 // EditDate >= T - overlap: the bound is inclusive, so changes in the same second as T are never
 // lost, and the overlap (a setting) covers write transactions that stamped a row a little
 // before they committed. Clients apply rows idempotently, so rows sent twice do no harm.
-#include "core/data/PackData.h"
 #include "core/metadata/MetadataBuildSteps.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/util/DateFormat.h"
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/methods/Methods.h"
-#include "server/reads/ModuleSelect.h"
+#include "server/reads/ModuleReadQuery.h"
+#include "server/reads/ReadExecution.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
@@ -55,22 +55,23 @@ QString lowerBound(CallContext &c, const QString &editDate)
 
 QByteArray syncPacket(CallContext &c, const SyncTarget &target, int tableIndex, const QString &since)
 {
-    SqliteDb &db = c.server().accountSetDb(c.requireSession().accountSet);
-    QString sql;
-    if (tableIndex == 0) {
-        QStringList cols;
-        for (const QString &k : target.table->keyColumns)
-            cols << u'"' + k + u'"';
-        cols << QStringLiteral("EditDate AS \"%1\"").arg(target.module->EditDateField);
-        sql = QStringLiteral("select %1 from \"%2\" where EditDate >= ?")
-                  .arg(cols.join(u','), AccountSetSchema::tombstoneTable(target.table->name));
-    } else {
-        sql = moduleSelectSql(c.server().registry(), *target.module, 1)
-            + QStringLiteral(" where a.\"%1\" >= ?").arg(target.module->EditDateField);
+    if (tableIndex == 1) {
+        // The changed rows in the very columns of the module's list rows (secrets masked).
+        ModuleReadRequest request;
+        request.moduleNo = target.module->ModuleNo;
+        request.tableNo = 1;
+        request.where = QStringLiteral("%1 >= '%2'").arg(target.module->EditDateField, since);
+        return c.server().pack(readModuleRows(c, request));
     }
-    auto q = db.prepare(sql);
+    QStringList cols;
+    for (const QString &k : target.table->keyColumns)
+        cols << u'"' + k + u'"';
+    cols << QStringLiteral("EditDate AS \"%1\"").arg(target.module->EditDateField);
+    auto q = c.server().accountSetDb(c.requireSession().accountSet)
+                 .prepare(QStringLiteral("select %1 from \"%2\" where EditDate >= ?")
+                              .arg(cols.join(u','), AccountSetSchema::tombstoneTable(target.table->name)));
     q.bind(1, since);
-    return PackData(queryToPacket(q).packet);
+    return c.server().pack(queryToPacket(q).packet);
 }
 
 // The modules a module table refers to that clients keep in sync, in the clients' order.

@@ -1,5 +1,8 @@
 #include "server/reads/ReadExecution.h"
 
+#include "server/app/ServerContext.h"
+#include "server/rpc/CallContext.h"
+
 #include "core/data/Currency.h"
 #include "core/data/FieldDef.h"
 #include "core/data/Packet.h"
@@ -352,6 +355,17 @@ void ensurePlaceholderTables(SqliteDb &db, const QString &path, const ModuleRegi
     db.exec("DELETE FROM \"TempTable\"");
     tx.commit();
     done.insert(key);
+}
+
+QByteArray readModuleRows(CallContext &c, const ModuleReadRequest &request)
+{
+    ServerContext &server = c.server();
+    const QString accountSet = c.requireSession().accountSet;
+    const ReadLimits limits{server.settings().readMaxRows, server.settings().readTimeLimitSeconds * 1000};
+    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, limits.maxRows);
+    const QString path = server.folder().accountSetPath(accountSet);
+    ensurePlaceholderTables(server.accountSetDb(accountSet), path, server.registry());
+    return runModuleRead(path, server.folder().systemDbPath(), query, limits).packet;
 }
 
 }

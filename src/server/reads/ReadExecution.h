@@ -34,6 +34,11 @@ struct ReadResult
 ReadResult runModuleRead(const QString &accountSetPath, const QString &systemDbPath, const ModuleReadQuery &query,
                          const ReadLimits &limits);
 
+class CallContext;
+// One read of a module table for the session's account set, with the limits of the settings:
+// composed, checked, run read-only. Returns the unpacked packet.
+QByteArray readModuleRows(CallContext &c, const ModuleReadRequest &request);
+
 // The marker sent in place of a stored secret (an employee's password hash).
 inline const QString SecretMarker = QStringLiteral("********");
 

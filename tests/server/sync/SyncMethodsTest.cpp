@@ -104,6 +104,28 @@ TEST_F(SyncMethodsTest, ChangesAndDeletionsSinceADate)
     EXPECT_EQ(status, 400);
 }
 
+TEST_F(SyncMethodsTest, SecretsNeverTravel)
+{
+    auto modify = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code);
+    ASSERT_EQ(modify.reply.result.toInteger(), 0);
+    ASSERT_TRUE(callMethod(*rpc, "InterfaceEmployeeModifyPassword",
+                           {Value::fromInteger(1), Value::fromString(QString()), Value::fromString(QStringLiteral("秘密"))}, code)
+                    .reply.result.toBoolean());
+    auto out = callMethod(*rpc, "InterfaceSyncModuleTable",
+                          {Value::fromInteger(10003 /* frmEmployee */), Value::fromString(QStringLiteral("19700101 00:00:00")),
+                           Value::fromInteger(1)},
+                          code);
+    ASSERT_TRUE(out.ok()) << out.message.toStdString();
+    DataSet rows;
+    ASSERT_EQ(unpackDataSet(out.reply.result.toPacket(), rows), QString());
+    ASSERT_GE(rows.rowCount(), 1);
+    const int pw = rows.fieldIndex(u"Password");
+    ASSERT_GE(pw, 0);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_TRUE(rows.isNull(r, pw) || rows.text(r, pw) == QStringLiteral("********") || rows.text(r, pw).isEmpty())
+            << rows.text(r, pw).toStdString();
+}
+
 TEST_F(SyncMethodsTest, ReferencedModulesAnswerInPairs)
 {
     // Goods refer to goods types (and other user lists): every referenced module gets two
