@@ -12,6 +12,7 @@ void registerEmployeeMethods(MethodTable &table);
 void registerReadMethods(MethodTable &table);
 void registerSyncMethods(MethodTable &table);
 void registerRightsMethods(MethodTable &table);
+void registerCombinedReadMethods(MethodTable &table);
 void registerBaseDataMethods(MethodTable &table);
 
 }

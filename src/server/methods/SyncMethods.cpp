@@ -11,8 +11,7 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/methods/Methods.h"
-#include "server/reads/ModuleReadQuery.h"
-#include "server/reads/ReadExecution.h"
+#include "server/reads/SyncRows.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
@@ -22,57 +21,6 @@ namespace tessaro::server {
 using protocol::Value;
 
 namespace {
-
-struct SyncTarget
-{
-    const TModuleClass *module = nullptr;
-    const TableSpec *table = nullptr;
-};
-
-// The module's synchronised master table; none when the module keeps no such table.
-SyncTarget syncTarget(CallContext &c, int moduleNo)
-{
-    const ModuleRegistry &r = c.server().registry();
-    const TModuleClass *m = r.GetModuleByNo(moduleNo);
-    if (!m)
-        throw RpcRefusal::badRequest(QStringLiteral("模块不存在：") + QString::number(moduleNo));
-    if (m->ModuleNo <= 9999 || m->EditDateField.isEmpty())
-        return {m, nullptr};
-    const TableSpec *t = c.server().schema().table(r.TableNameOf(m->ModuleNo, 1));
-    if (!t || !c.server().schema().isSynchronised(*t))
-        return {m, nullptr};
-    return {m, t};
-}
-
-// "YYYYMMDD HH:NN:SS" minus the overlap, as stored dates are written.
-QString lowerBound(CallContext &c, const QString &editDate)
-{
-    auto t = parseSyncDateTime(editDate);
-    if (!t)
-        throw RpcRefusal::badRequest(QStringLiteral("日期格式不正确：") + editDate.left(40));
-    return formatDateTime(t->addSecs(-c.server().settings().syncOverlapSeconds));
-}
-
-QByteArray syncPacket(CallContext &c, const SyncTarget &target, int tableIndex, const QString &since)
-{
-    if (tableIndex == 1) {
-        // The changed rows in the very columns of the module's list rows (secrets masked).
-        ModuleReadRequest request;
-        request.moduleNo = target.module->ModuleNo;
-        request.tableNo = 1;
-        request.where = QStringLiteral("%1 >= '%2'").arg(target.module->EditDateField, since);
-        return c.server().pack(readModuleRows(c, request));
-    }
-    QStringList cols;
-    for (const QString &k : target.table->keyColumns)
-        cols << u'"' + k + u'"';
-    cols << QStringLiteral("EditDate AS \"%1\"").arg(target.module->EditDateField);
-    auto q = c.server().accountSetDb(c.requireSession().accountSet)
-                 .prepare(QStringLiteral("select %1 from \"%2\" where EditDate >= ?")
-                              .arg(cols.join(u','), AccountSetSchema::tombstoneTable(target.table->name)));
-    q.bind(1, since);
-    return c.server().pack(queryToPacket(q).packet);
-}
 
 // The modules a module table refers to that clients keep in sync, in the clients' order.
 QList<SyncTarget> refTargets(CallContext &c, int moduleNo, int tableNo)

@@ -35,6 +35,7 @@ MethodTable buildMethodTable()
     registerReadMethods(t);
     registerSyncMethods(t);
     registerRightsMethods(t);
+    registerCombinedReadMethods(t);
     registerBaseDataMethods(t);
     return t;
 }

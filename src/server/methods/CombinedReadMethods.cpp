@@ -1,0 +1,131 @@
+// Combined reads: a module's rows (or one document) and, in the same reply, the changes of every
+// module the client keeps in sync for it. The reply is a packet with one nested packet per row in
+// the field "DataBlobFieldName".
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/ModuleTypeTests.h"
+#include "server/app/ServerContext.h"
+#include "server/methods/Methods.h"
+#include "server/reads/ModuleReadQuery.h"
+#include "server/reads/ReadExecution.h"
+#include "server/reads/SyncRows.h"
+#include "server/rpc/MethodTable.h"
+
+#include <optional>
+
+namespace tessaro::server {
+
+using protocol::Value;
+
+namespace {
+
+// The rows of the reply, each a nested packet or none (null).
+using Nested = std::optional<QByteArray>;
+
+QByteArray combine(const QList<Nested> &parts)
+{
+    PacketWriter w({FieldDef::make(QStringLiteral("DataBlobFieldName"), FieldKind::Blob, FieldNested)});
+    for (const Nested &p : parts) {
+        w.beginRow();
+        if (p)
+            w.addBlob(*p);
+        else
+            w.addNull();
+        w.endRow();
+    }
+    return w.finish();
+}
+
+// For every module the client lists (a base-data module first itself, then its reference list),
+// its deletions and its changes since the date the client sent for it.
+void appendSyncPairs(CallContext &c, const TModuleClass &module, QList<Nested> &parts)
+{
+    QList<int> modules;
+    if (isBaseDataModule(module))
+        modules << module.ModuleNo;
+    modules += module.SyncRefModuleNoList;
+    const QStringList dates = c.text(u"strRefModuleEditDate").split(u',', Qt::KeepEmptyParts);
+    if (modules.isEmpty())
+        return;
+    if (dates.size() < modules.size())
+        throw RpcRefusal::badRequest(QStringLiteral("编辑日期的个数与引用模块的个数不一致。"));
+    for (int i = 0; i < modules.size(); ++i) {
+        const SyncTarget target = syncTarget(c, modules[i]);
+        if (!target.table) {
+            parts << Nested() << Nested();
+            continue;
+        }
+        const QString since = lowerBound(c, dates[i].trimmed());
+        parts << Nested(syncRows(c, target, 0, since)) << Nested(syncRows(c, target, 1, since));
+    }
+}
+
+ModuleReadRequest requestOf(CallContext &c, int moduleNo, int tableNo)
+{
+    ModuleReadRequest r;
+    r.moduleNo = moduleNo;
+    r.tableNo = tableNo;
+    r.where = c.text(u"strWhere");
+    r.groupBy = c.text(u"strGroupByField");
+    r.fieldList = c.text(u"strFieldList");
+    r.orderBy = c.text(u"strOrderByField");
+    return r;
+}
+
+const TModuleClass &requireModule(CallContext &c)
+{
+    const TModuleClass *m = c.server().registry().GetModuleByNo(c.integer(u"intModuleNo"));
+    if (!m)
+        throw RpcRefusal::badRequest(QStringLiteral("模块不存在：") + QString::number(c.integer(u"intModuleNo")));
+    return *m;
+}
+
+QString joined(const QString &a, const QString &b)
+{
+    if (a.trimmed().isEmpty())
+        return b;
+    return QStringLiteral("(%1) and (%2)").arg(a, b);
+}
+
+}
+
+void registerCombinedReadMethods(MethodTable &t)
+{
+    t.add(QLatin1StringView("InterfaceGetModuleDataAndRefData"), [](CallContext &c) {
+        const TModuleClass &m = requireModule(c);
+        QList<Nested> parts;
+        if (!c.boolean(u"blnSyncSelf"))
+            parts << Nested(readModuleRows(c, requestOf(c, m.ModuleNo, 1)));
+        appendSyncPairs(c, m, parts);
+        return Value::fromPacket(c.server().pack(combine(parts)));
+    });
+
+    // One document: its master row, its detail lines and its approval steps (none while the
+    // document kind keeps no approval steps), then the reference changes.
+    t.add(QLatin1StringView("InterfaceGetOrderModuleDataAndRefData"), [](CallContext &c) {
+        const TModuleClass &m = requireModule(c);
+        if (!isOrderModule(m) || m.OrderNoField.isEmpty())
+            throw RpcRefusal::badRequest(QStringLiteral("模块不是单据：") + m.ModuleCode);
+        const QString byNumber = QStringLiteral("%1=%2").arg(m.OrderNoField).arg(c.int64(u"intOrderNo"));
+        QList<Nested> parts;
+        if (!c.boolean(u"blnSyncSelf")) {
+            ModuleReadRequest master = requestOf(c, m.ModuleNo, 1);
+            master.where = joined(master.where, byNumber);
+            parts << Nested(readModuleRows(c, master));
+            if (!m.DetailTableName.isEmpty()) {
+                ModuleReadRequest detail;
+                detail.moduleNo = m.ModuleNo;
+                detail.tableNo = 2;
+                detail.where = byNumber;
+                parts << Nested(readModuleRows(c, detail));
+            } else {
+                parts << Nested();
+            }
+            parts << Nested();
+        }
+        appendSyncPairs(c, m, parts);
+        return Value::fromPacket(c.server().pack(combine(parts)));
+    });
+}
+
+}

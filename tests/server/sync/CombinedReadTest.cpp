@@ -1,0 +1,104 @@
+// Combined reads: rows and reference changes in one reply of nested packets.
+#include "core/data/PackData.h"
+#include "core/protocol/RpcTransport.h"
+#include "server/storage/SqliteDb.h"
+#include "support/ServerProcess.h"
+#include "support/TestCalls.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaro;
+using protocol::Value;
+using test::callMethod;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QString message;
+    QList<std::optional<DataSet>> parts; // none for a null nested packet
+};
+
+Reply decode(const protocol::CallOutcome &out)
+{
+    Reply r{out.httpStatus, out.message, {}};
+    if (!out.ok())
+        return r;
+    DataSet outer;
+    EXPECT_EQ(unpackDataSet(out.reply.result.toPacket(), outer), QString());
+    const int col = outer.fieldIndex(u"DataBlobFieldName");
+    EXPECT_GE(col, 0);
+    for (int row = 0; row < outer.rowCount(); ++row) {
+        if (outer.isNull(row, col)) {
+            r.parts << std::nullopt;
+            continue;
+        }
+        DataSet nested;
+        EXPECT_EQ(decodePacket(outer.bytesView(row, col), nested), QString());
+        r.parts << std::optional<DataSet>(std::move(nested));
+    }
+    return r;
+}
+
+TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
+{
+    test::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_EQ(test::createAccountSet(rpc, QStringLiteral("comb"), QStringLiteral("pw")), QString());
+    const std::int64_t code = test::openSession(rpc, QStringLiteral("comb"), QStringLiteral("pw"));
+    {
+        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/comb.db"));
+        db.exec("INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1,'01','衬衫');"
+                "INSERT INTO Goods(GoodsNo, GoodsCode, GoodsName, GoodsTypeNo) VALUES (1,'G1','男士衬衫',1),(2,'G2','女士衬衫',1);"
+                "INSERT INTO PurchaseOrder(OrderNo, SupplierNo) VALUES (5, NULL);"
+                "INSERT INTO PurchaseOrderDetail(OrderNo, SerialNo, GoodsNo, Quantity) VALUES (5,1,1,10),(5,2,2,20),(6,1,1,1);");
+    }
+    QStringList epochs;
+    for (int i = 0; i < 60; ++i)
+        epochs << QStringLiteral("19700101 00:00:00");
+    auto combined = [&](bool syncSelf, const QString &where, const QString &dates) {
+        return decode(callMethod(rpc, "InterfaceGetModuleDataAndRefData",
+                                 {Value::fromInteger(11006 /* frmGoods */), Value::fromBoolean(syncSelf), Value::fromString(dates),
+                                  Value::fromString(where), Value::fromString(QString()), Value::fromString(QString()),
+                                  Value::fromString(QString())},
+                                 code));
+    };
+
+    Reply r = combined(false, QStringLiteral("GoodsCode like 'G%'"), epochs.join(u','));
+    ASSERT_EQ(r.status, 200) << r.message.toStdString();
+    ASSERT_GE(r.parts.size(), 3);
+    EXPECT_EQ(r.parts.size() % 2, 1) << "the module's rows, then pairs";
+    ASSERT_TRUE(r.parts[0]);
+    EXPECT_EQ(r.parts[0]->rowCount(), 2);
+    ASSERT_TRUE(r.parts[1] && r.parts[2]);
+    EXPECT_EQ(r.parts[1]->rowCount(), 0) << "no goods deleted";
+    EXPECT_EQ(r.parts[2]->rowCount(), 2) << "both goods changed since the epoch";
+
+    // With the module's own rows taken from the client's copy, only the pairs come.
+    Reply self = combined(true, QString(), epochs.join(u','));
+    ASSERT_EQ(self.status, 200);
+    EXPECT_EQ(self.parts.size(), r.parts.size() - 1);
+
+    // The edit dates must cover the list; conditions go through the grammar.
+    EXPECT_EQ(combined(false, QString(), QStringLiteral("19700101 00:00:00")).status, 400);
+    EXPECT_EQ(combined(false, QStringLiteral("1=1; drop table Goods"), epochs.join(u',')).status, 422);
+
+    auto order = decode(callMethod(rpc, "InterfaceGetOrderModuleDataAndRefData",
+                                   {Value::fromInteger(13002 /* frmPurchaseOrder */), Value::fromBoolean(false), Value::fromInt64(5),
+                                    Value::fromString(epochs.join(u',')), Value::fromString(QString()), Value::fromString(QString()),
+                                    Value::fromString(QString()), Value::fromString(QString())},
+                                   code));
+    ASSERT_EQ(order.status, 200) << order.message.toStdString();
+    ASSERT_GE(order.parts.size(), 3);
+    ASSERT_TRUE(order.parts[0] && order.parts[1]);
+    EXPECT_EQ(order.parts[0]->rowCount(), 1);
+    EXPECT_EQ(order.parts[1]->rowCount(), 2) << "only the lines of document 5";
+    EXPECT_FALSE(order.parts[2]) << "no approval steps";
+    EXPECT_EQ((order.parts.size() - 3) % 2, 0);
+    rpc.close();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+}
