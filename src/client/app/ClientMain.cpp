@@ -1,13 +1,77 @@
 #include "client/app/ClientMain.h"
 
+#include "client/app/StartUp.h"
+#include "client/app/WindowPicture.h"
+#include "client/login/LoginPresets.h"
+#include "client/login/LoginSequence.h"
+#include "client/mainwindow/TfrmMain.h"
+#include "client/maps/TfrmBaseMap.h"
+#include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/TfrmBase.h"
+#include "client/windows/base/WindowList.h"
 #include "client/windows/gallery/TfrmGallery.h"
+#include "client/windows/messages/MessageOperations.h"
+#include "client/windows/messages/TfrmMessageDialog.h"
+#include "core/metadata/Modules.h"
+#include "core/util/LocalFolders.h"
+#include "core/util/PasswordInput.h"
 #include "tessaro/version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 
 namespace tessaro::client {
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// The unattended part of a start with --open and --screenshot.
+void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot)
+{
+    if (!openModule.isEmpty()) {
+        TfrmBase *form = nullptr;
+        const TModuleClass *module = GetModuleByCode(openModule);
+        if (module && module->ModuleTypeCode == QLatin1String("Map")) {
+            if (!main.OpenMenuMap(openModule))
+                OpenModuleFormFree(openModule, form);
+        } else if (!OpenModuleForm(openModule, QString(), form)) {
+            err() << "tessaro: the module " << openModule << " could not be opened\n";
+            err().flush();
+        }
+    }
+    if (screenshot.isEmpty())
+        return;
+    QTimer::singleShot(1500, &main, [&main, screenshot] {
+        const bool saved = ScreenPicture(&main).save(screenshot, "PNG");
+        err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
+        err().flush();
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+std::optional<QString> passwordFrom(const QCommandLineParser &parser, const QString &option, bool *failed)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    QString error;
+    const std::optional<QString> password = readPassword(parser.value(option), QString(), false, &error);
+    if (!password) {
+        err() << "tessaro: " << option << ": " << error << '\n';
+        *failed = true;
+    }
+    return password;
+}
+
+}
 
 int clientMain(int argc, char *argv[])
 {
@@ -21,17 +85,96 @@ int clientMain(int argc, char *argv[])
     parser.addVersionOption();
     parser.addOption({QStringLiteral("server"), QStringLiteral("Application server host."), QStringLiteral("host")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Application server port."), QStringLiteral("port")});
-    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Write a picture of the window to a PNG file."),
+    parser.addOption({QStringLiteral("account-set"), QStringLiteral("Account set to open."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("File whose first line is the account-set password (- for standard input)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("employee"), QStringLiteral("Employee to log in (number or code)."),
+                      QStringLiteral("employee")});
+    parser.addOption({QStringLiteral("employee-password-file"),
+                      QStringLiteral("File whose first line is the employee password (- for standard input)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("language"), QStringLiteral("User-interface language (0 Chinese, 1 English, ...)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("open"), QStringLiteral("Open this module after the login."), QStringLiteral("code")});
+    parser.addOption({QStringLiteral("local-data"),
+                      QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
+                      QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Log in without waiting for input, write the login windows and the main window to "
+                                     "PNG files and exit."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("gallery"),
                       QStringLiteral("With --screenshot: picture the window foundation (grid, message, date ranges).")});
     parser.process(app);
 
-    if (parser.isSet(QStringLiteral("screenshot")) && parser.isSet(QStringLiteral("gallery")))
-        return RunGalleryScreenshots(parser.value(QStringLiteral("screenshot")));
+    const QString screenshot = parser.value(QStringLiteral("screenshot"));
+    if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("gallery")))
+        return RunGalleryScreenshots(screenshot);
 
-    QTextStream(stderr) << "tessaro: the main window is not built yet\n";
-    return 2;
+    if (parser.isSet(QStringLiteral("local-data")))
+        LocalFolders::setInstanceBaseFolder(parser.value(QStringLiteral("local-data")));
+
+    LoginPresets &presets = loginPresets();
+    bool failed = false;
+    if (parser.isSet(QStringLiteral("server")))
+        presets.serverAddress = parser.value(QStringLiteral("server"));
+    if (parser.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        presets.portNo = parser.value(QStringLiteral("port")).toInt(&ok);
+        if (!ok)
+            presets.portNo = 0;
+    }
+    if (parser.isSet(QStringLiteral("account-set")))
+        presets.accountSet = parser.value(QStringLiteral("account-set"));
+    presets.accountSetPassword = passwordFrom(parser, QStringLiteral("password-file"), &failed);
+    if (parser.isSet(QStringLiteral("employee")))
+        presets.employee = parser.value(QStringLiteral("employee"));
+    presets.employeePassword = passwordFrom(parser, QStringLiteral("employee-password-file"), &failed);
+    if (parser.isSet(QStringLiteral("language"))) {
+        bool ok = false;
+        const int language = parser.value(QStringLiteral("language")).toInt(&ok);
+        presets.language = ok && language >= 0 ? language : 0;
+    }
+    if (failed)
+        return 2;
+    const bool unattended = !screenshot.isEmpty();
+    if (unattended) {
+        presets.unattended = true;
+        QString prefix = screenshot;
+        if (prefix.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+            prefix.chop(4);
+        presets.screenshotPrefix = prefix;
+        // Nobody answers messages: each is written to standard error and confirmed.
+        setMessageDialogObserver([](TfrmMessageDialog *dialog) {
+            err() << "tessaro: message: " << dialog->titleMemo()->toPlainText().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << '\n';
+            err().flush();
+            QTimer::singleShot(0, dialog, [dialog] { dialog->okButton()->click(); });
+        });
+    }
+
+    if (!PrepareStartUp(unattended))
+        return 1;
+
+    TfrmMain main;
+    const QString openModule = parser.value(QStringLiteral("open"));
+    QObject::connect(&main, &TfrmMain::started, &main, [&main, openModule, screenshot, unattended](bool loggedIn) {
+        if (!loggedIn) {
+            if (!ApplicationIsTerminating())
+                QCoreApplication::exit(1);
+            return;
+        }
+        if (unattended) {
+            main.resize(1440, 900);
+            main.OpenSystemMap();
+        }
+        afterLogin(main, openModule, screenshot);
+    });
+    if (unattended)
+        main.show();
+    else
+        main.showMaximized();
+    return app.exec();
 }
 
 }

@@ -1,0 +1,62 @@
+#include "client/app/StartUp.h"
+
+#include "client/admin/TfrmEmployeeModuleOperationRight.h"
+#include "client/app/ApplicationType.h"
+#include "client/app/SeedCacheFiles.h"
+#include "client/maps/TfrmBaseMap.h"
+#include "client/remote/ServerConnection.h"
+#include "client/windows/base/KeyDispatcher.h"
+#include "client/windows/messages/WidgetRemoteMessages.h"
+#include "core/util/IniAccess.h"
+#include "core/util/LocalFolders.h"
+#include "core/util/LoginState.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace tessaro {
+
+QString DeveloperConfigFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tessaro/Developer.ini");
+}
+
+bool ReadDeveloperMode()
+{
+    return ReadIniBool(DeveloperConfigFile(), QStringLiteral("Debug"), QStringLiteral("IsInDevelopment"));
+}
+
+void RegisterWindowClasses()
+{
+    RegisterMapWindowClass();
+    RegisterRightsEditorClass();
+}
+
+bool PrepareStartUp(bool quiet, QString *error)
+{
+    static WidgetRemoteMessages messages;
+    remote::clientDataConnection().setMessages(&messages);
+    QApplication::setApplicationDisplayName(QString());
+
+    const LocalFolders &folders = LocalFolders::instance();
+    folders.createStartFolders();
+    const QString seedError = InstallSeedCacheFiles(folders.systemDataFolder(), FindSystemDataSourceFolder());
+    if (!InitApplicationType()) {
+        if (error)
+            *error = seedError;
+        const QString message = QStringLiteral("System Error: Can not Init Application Type.");
+        if (quiet)
+            QTextStream(stderr) << message << (seedError.isEmpty() ? QString() : QStringLiteral(" (") + seedError + u')') << '\n';
+        else
+            QMessageBox::critical(nullptr, QString(), message);
+        return false;
+    }
+    loginState().DeveloperMode = ReadDeveloperMode();
+    RegisterWindowClasses();
+    installHotKeyFilter();
+    return true;
+}
+
+}
