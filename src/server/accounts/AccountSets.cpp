@@ -112,7 +112,11 @@ CheckResult AccountSets::check(const QString &rawName, const QString &password, 
             r.options = {q.int64(3) != 0, q.int64(4) != 0, q.int64(5) != 0};
         }
     }
-    if (hash.isEmpty() || !verifyPassword(hash, password)) {
+    // An unknown name costs the same hashing as a wrong password, so timing does not tell which
+    // names exist.
+    static const QString dummyHash = hashPassword(QStringLiteral("no account set has this password"));
+    const bool matches = verifyPassword(hash.isEmpty() ? dummyHash : hash, password) && !hash.isEmpty();
+    if (!matches) {
         m_throttle.recordFailure(key);
         logEvent(LogLevel::Info, "login.refused", {{"account_set", name}, {"peer", peer}});
         return CheckResult{WrongLoginText, 0, 0, {}, {}};

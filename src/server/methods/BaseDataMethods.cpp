@@ -66,10 +66,13 @@ int editedInModule(CallContext &c, int moduleNo)
 
 void requireOperation(CallContext &c, int moduleNo, const QString &op)
 {
-    if (const int owner = editedInModule(c, moduleNo))
-        if (Rights::hasOperationRight(c, moduleNo, op) || Rights::hasOperationRight(c, owner, QStringLiteral("add"))
-            || Rights::hasOperationRight(c, owner, QStringLiteral("edit")))
+    // SKUs are edited in the goods window: adding one needs the goods' add or edit right,
+    // changing or removing one the goods' edit right.
+    if (const int owner = editedInModule(c, moduleNo)) {
+        if (Rights::hasOperationRight(c, moduleNo, op) || Rights::hasOperationRight(c, owner, QStringLiteral("edit"))
+            || (op == QLatin1String("add") && Rights::hasOperationRight(c, owner, QStringLiteral("add"))))
             return;
+    }
     Rights::requireOperation(c, moduleNo, op);
 }
 
@@ -245,7 +248,9 @@ void registerBaseDataMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceModuleRecordSaveGUID"), [](CallContext &c) {
         Rights::requireEmployee(c);
         const int moduleNo = c.integer(u"intModuleNo");
-        if (!Rights::hasModuleRight(c, moduleNo))
+        // Stored right after an audit, so either right allows it.
+        if (!Rights::hasOperationRight(c, moduleNo, QStringLiteral("edit"))
+            && !Rights::hasOperationRight(c, moduleNo, QStringLiteral("audit")))
             throw RpcRefusal::forbidden(QStringLiteral("您没有该操作的权限。"));
         SqliteDb &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));

@@ -110,6 +110,9 @@ void registerCombinedReadMethods(MethodTable &t)
         QList<Nested> parts;
         if (!c.boolean(u"blnSyncSelf")) {
             ModuleReadRequest master = requestOf(c, m.ModuleNo, 1);
+            // The client's condition must stand on its own before it is joined, so that it
+            // cannot reach past the parentheses around it.
+            composeModuleRead(c.server().registry(), sql::SqlDialect::sqlite(), master, 1);
             master.where = joined(master.where, byNumber);
             parts << Nested(readModuleRows(c, master));
             if (!m.DetailTableName.isEmpty()) {

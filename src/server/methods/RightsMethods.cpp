@@ -78,6 +78,8 @@ void registerRightsMethods(MethodTable &t)
                 .arg(rightTable(c, "frmEmployeeModuleOperationRight")));
         for (const TModuleClass *m : c.server().registry().modules()) {
             for (const QString &op : Rights::operationsOf(c, m->ModuleNo)) {
+                if (!operationNos.contains(op))
+                    continue; // an operation the system data does not list
                 ins.reset();
                 ins.bind(1, employeeNo).bind(2, m->ModuleNo).bind(3, operationNos.value(op)).run();
             }

@@ -32,6 +32,16 @@ int requireEmployee(CallContext &c)
     const int employeeNo = c.requireSession().employeeNo;
     if (employeeNo <= 0)
         throw RpcRefusal::forbidden(QStringLiteral("员工未登录。"));
+    // An employee stopped (or no longer allowed to log in) after logging in loses every right
+    // at once, not at the next login.
+    const ModuleRegistry &r = c.server().registry();
+    const TModuleClass *m = r.GetModuleByCode(u"frmEmployee");
+    auto q = c.server().accountSetDb(c.requireSession().accountSet)
+                 .prepare(QStringLiteral("SELECT StopFlag, CanLoginSystem, SystemFlag FROM \"%1\" WHERE \"%2\" = ?")
+                              .arg(r.TableNameOf(m->ModuleNo, 1), m->PrimaryKeyField));
+    q.bind(1, employeeNo);
+    if (!q.step() || q.int64(0) != 0 || (q.int64(1) == 0 && q.int64(2) == 0))
+        throw RpcRefusal::forbidden(QStringLiteral("该员工已停用。"));
     return employeeNo;
 }
 

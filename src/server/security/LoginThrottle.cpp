@@ -16,8 +16,16 @@ int LoginThrottle::secondsToWait(const QString &key, Clock::time_point now)
 void LoginThrottle::recordFailure(const QString &key, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
-    if (m_entries.size() > 100000)
-        m_entries.clear(); // bounded memory under a flood of distinct keys
+    if (m_entries.size() > 100000 && !m_entries.contains(key)) {
+        // Bounded memory under a flood of distinct keys: forget entries whose block is over and
+        // counts that never reached a block, never a running block.
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->blockedUntil <= now)
+                it = m_entries.erase(it);
+            else
+                ++it;
+        }
+    }
     Entry &e = m_entries[key];
     ++e.failures;
     if (e.failures >= m_freeFailures) {

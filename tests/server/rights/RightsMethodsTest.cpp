@@ -48,6 +48,20 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
     EXPECT_EQ(insertRights(admin, 2), 200);
     EXPECT_EQ(insertRights(admin, 77), 400) << "an unknown employee";
 
+    // An employee stopped while logged in loses its rights at once.
+    {
+        server::SqliteDb w = server::SqliteDb::open(dbPath);
+        w.exec("INSERT INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, SystemFlag, StopFlag, Password) "
+               "VALUES (3, '0003', '副管理员', 1, 1, 0, '')");
+    }
+    const std::int64_t deputy = login(3);
+    EXPECT_EQ(insertRights(deputy, 2), 200);
+    {
+        server::SqliteDb w = server::SqliteDb::open(dbPath);
+        w.exec("UPDATE Employee SET StopFlag=1 WHERE EmployeeNo=3");
+    }
+    EXPECT_EQ(insertRights(deputy, 2), 403);
+
     server::SqliteDb db = server::SqliteDb::open(dbPath, server::SqliteDb::Mode::ReadOnly);
     auto count = [&](const char *sql) {
         auto q = db.prepare(sql);

@@ -21,3 +21,16 @@ TEST(LoginThrottleTest, DelaysGrowAfterFreeFailuresAndSuccessClears)
     t.recordSuccess(key);
     EXPECT_EQ(t.secondsToWait(key, now), 0);
 }
+
+TEST(LoginThrottleTest, AFloodOfOtherNamesDoesNotLiftABlock)
+{
+    LoginThrottle t(2, 60);
+    auto now = LoginThrottle::Clock::now();
+    const QString victim = QStringLiteral("acme|10.0.0.1");
+    t.recordFailure(victim, now);
+    t.recordFailure(victim, now);
+    ASSERT_GT(t.secondsToWait(victim, now), 0);
+    for (int i = 0; i < 100100; ++i)
+        t.recordFailure(QStringLiteral("junk%1|10.0.0.9").arg(i), now);
+    EXPECT_GT(t.secondsToWait(victim, now), 0);
+}

@@ -97,6 +97,13 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
     EXPECT_EQ(order.parts[1]->rowCount(), 2) << "only the lines of document 5";
     EXPECT_FALSE(order.parts[2]) << "no approval steps";
     EXPECT_EQ((order.parts.size() - 3) % 2, 0);
+    // A condition cannot reach past the parentheses around it to read other documents.
+    auto escape = callMethod(rpc, "InterfaceGetOrderModuleDataAndRefData",
+                             {Value::fromInteger(13002), Value::fromBoolean(false), Value::fromInt64(5),
+                              Value::fromString(epochs.join(u',')), Value::fromString(QStringLiteral("1=1) or (1=1")),
+                              Value::fromString(QString()), Value::fromString(QString()), Value::fromString(QString())},
+                             code);
+    EXPECT_EQ(escape.httpStatus, 422);
     rpc.close();
     EXPECT_EQ(server.stop(), 0);
 }
