@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTimeZone>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ protected:
         loginState().EmployeeNo = 7;
         loginState().EmployeeSystemFlag = false;
         loginState().EmployeeCanViewFinance = true;
-        loginState().ServerDateTime = QDateTime(QDate(2024, 5, 17), QTime(10, 30), QTimeZone::UTC);
+        loginState().ServerDateTime = QDateTime(QDate(2024, 5, 17), QTime(10, 30), Qt::UTC);
         setReferencedRowsSource([this](int moduleNo, bool) -> const DataSet * {
             return m_rows.contains(moduleNo) ? &m_rows[moduleNo] : nullptr;
         });
