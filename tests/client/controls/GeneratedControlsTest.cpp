@@ -272,11 +272,11 @@ TEST_F(GeneratedControls, SearchPanelOfADocument)
     EXPECT_EQ(child<TDateEditBox>(panel, QStringLiteral("dynamicCreateDate"))->property("DateFormat").toString(),
               QStringLiteral("YYYY-MM-DD HH:NN:SS"));
 
-    // Check-box fields search through a list; the audit flag of a bit field has the text keys.
+    // Check-box fields search through a list; the audit flag has the keys 0 and 1.
     auto *scan = child<TKeyComboBox>(panel, QStringLiteral("dynamicNeedScanFlag"));
     EXPECT_EQ(scan->items(), (QList<ComboItem>{{}, {QStringLiteral("0"), QStringLiteral("否")}, {QStringLiteral("1"), QStringLiteral("是")}}));
     auto *audit = child<TKeyComboBox>(panel, QStringLiteral("dynamicAuditFlag"));
-    EXPECT_EQ(audit->items().value(2), (ComboItem{QStringLiteral("True"), QStringLiteral("已审核")}));
+    EXPECT_EQ(audit->items().value(2), (ComboItem{QStringLiteral("1"), QStringLiteral("已审核")}));
     EXPECT_EQ(scan->currentIndex(), -1);
 
     // The contains-search of a text field has the operator menu.

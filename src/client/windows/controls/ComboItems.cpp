@@ -24,9 +24,9 @@ bool fixedVocabulary(const TModuleFieldClass &f, const ModuleRegistry &registry,
 {
     const QString &name = f.FieldName;
     if (registry.IsAuditFlagName(name) || name == QLatin1String("ForeignAuditFlag")) {
-        const bool bit = isBit(f);
-        out = {item(bit ? QStringLiteral("False") : QStringLiteral("0"), "未审核"),
-               item(bit ? QStringLiteral("True") : QStringLiteral("1"), "已审核")};
+        // "0"/"1" for bit fields too: the condition grammar compares bits as numbers and refuses
+        // 'True' and 'False'.
+        out = {item(QStringLiteral("0"), "未审核"), item(QStringLiteral("1"), "已审核")};
         return true;
     }
     if (registry.IsFinishFlagName(name)) {

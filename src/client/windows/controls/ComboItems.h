@@ -12,8 +12,7 @@ class TModuleFieldClass;
 
 // Where the items of a field's drop-down list come from (also radio groups and the search lists
 // of check-box fields). Pairs of key item and display item:
-//  1. fixed vocabularies by field name: audit flags ("False"/"True" for bit fields, "0"/"1"
-//     otherwise: 未审核, 已审核), finish flags ("0" 未完成, "1" 已完成), "OrderYear" and
+//  1. fixed vocabularies by field name: audit flags ("0" 未审核, "1" 已审核), finish flags ("0" 未完成, "1" 已完成), "OrderYear" and
 //     "BusinessYear" (the server's year and the 50 before it, newest first), "OrderMonth" and
 //     "BusinessMonth" (1 to 12), the update flags ("-1" 减少, "1" 增加), "ZeroQuantityFlag"
 //     ("0" 零数量, "1" 非零数量), "PrintingCount" ("0", " > 0"), any other bit field ("0" 否,

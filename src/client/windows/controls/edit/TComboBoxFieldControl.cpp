@@ -47,12 +47,7 @@ void TComboBoxFieldControl::display()
     if (key >= 0 && dataSource()->hasRow()) {
         m_combo->setCurrentKey(dataSource()->dataSet()->keyText(dataSource()->row(), key));
     } else {
-        const QString text = cellText();
-        if (!m_combo->setCurrentKey(text) && !text.isEmpty() && column() >= 0
-            && dataSource()->dataSet()->kind(column()) == FieldKind::Bool) {
-            // Bit fields of the audit vocabulary have the keys "True" and "False".
-            m_combo->setCurrentKey(text == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
-        }
+        m_combo->setCurrentKey(cellText());
     }
     m_displaying = false;
 }
