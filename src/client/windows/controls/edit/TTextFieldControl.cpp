@@ -99,11 +99,9 @@ bool TTextFieldControl::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit && event->type() == QEvent::MouseButtonDblClick) {
         QString text = m_edit->text();
         const bool readOnly = m_edit->isReadOnly() || !m_edit->isEnabled();
-        if (EditLongText(m_edit, text, readOnly)) {
-            m_edit->setText(text);
-            m_edit->setModified(true);
-            commit();
-        }
+        // The edited text goes into the bound field (line breaks included) and is shown again.
+        if (EditLongText(m_edit, text, readOnly) && !isReadOnly() && writeText(text))
+            display();
         return true;
     }
     return TEditFieldControl::eventFilter(watched, event);
