@@ -59,7 +59,7 @@ void setPathButton(QPushButton *button, const TModuleClass &module)
 
 QPoint FloatWindowPosition(const QRect &controlRect, const QSize &size, int screenWidth)
 {
-    int left = controlRect.center().x() - size.width() / 2;
+    int left = controlRect.left() + controlRect.width() / 2 - size.width() / 2;
     left = qMin(left, screenWidth - size.width());
     left = qMax(left, 0);
     return QPoint(left, controlRect.bottom() + 1);
