@@ -9,6 +9,7 @@
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/WindowList.h"
+#include "client/windows/controls/TfrmControlsPreview.h"
 #include "client/windows/gallery/TfrmGallery.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
@@ -106,11 +107,20 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("gallery"),
                       QStringLiteral("With --screenshot: picture the window foundation (grid, message, date ranges).")});
+    parser.addOption({QStringLiteral("controls"),
+                      QStringLiteral("With --screenshot: picture the controls generated for a module (from --server, else "
+                                     "from the system-data folder)."),
+                      QStringLiteral("code")});
+    parser.addOption({QStringLiteral("system-data"), QStringLiteral("With --controls: the authored system-data folder."),
+                      QStringLiteral("folder")});
     parser.process(app);
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("gallery")))
         return RunGalleryScreenshots(screenshot);
+    if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("controls")))
+        return RunControlsScreenshot(screenshot, parser.value(QStringLiteral("controls")), parser.value(QStringLiteral("server")),
+                                     parser.value(QStringLiteral("port")).toInt(), parser.value(QStringLiteral("system-data")));
 
     if (parser.isSet(QStringLiteral("local-data")))
         LocalFolders::setInstanceBaseFolder(parser.value(QStringLiteral("local-data")));

@@ -433,7 +433,7 @@ QPushButton *CreateSearchControls(QWidget *panel, const FieldControlsOptions &op
     auto *button = new QPushButton(TranslateText("搜索") + QStringLiteral(" (Ctrl+F)"), panel);
     button->setObjectName(QStringLiteral("btnSearch") + options.prefix);
     button->setGeometry(place);
-    button->setIcon(TfrmBaseImage::instance().icon(11));
+    button->setIcon(TfrmBaseImage::instance().icon(4));
     button->show();
     if (options.form)
         options.form->addComponent(button);
