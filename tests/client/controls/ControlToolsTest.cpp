@@ -2,6 +2,7 @@
 // the single-field input dialog, highlighting.
 #include "ControlsTestSupport.h"
 
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/DateRangeDefaults.h"
 #include "client/windows/controls/FieldControlStyle.h"
 #include "client/windows/controls/FieldControls.h"
@@ -136,4 +137,23 @@ TEST_F(ControlTools, HighlightedControls)
     HighlightControl(&label, false);
     EXPECT_EQ(edit.palette().color(QPalette::Base), QApplication::palette(&edit).color(QPalette::Base));
     EXPECT_FALSE(label.autoFillBackground());
+}
+
+TEST_F(ControlTools, DisplayedTextsPassTheTranslation)
+{
+    setTranslateTextHook([](const QString &text) { return QStringLiteral("EN:") + text; });
+    auto form = makeForm("frmPurchaseOrder");
+    auto *panel = new QWidget(form.get());
+    panel->setGeometry(0, 0, 1100, 300);
+    FieldControlsOptions o;
+    o.form = form.get();
+    o.moduleNo = module("frmPurchaseOrder").ModuleNo;
+    QPushButton *button = CreateSearchControls(panel, o);
+    const QString caption = panel->findChild<QLabel *>(QStringLiteral("Label_dynamicSupplierName"))->text();
+    const QString search = button->text();
+    const QString hint = panel->findChild<QLineEdit *>(QStringLiteral("dynamicUserOrderNo"))->toolTip();
+    setTranslateTextHook({});
+    EXPECT_EQ(caption, QStringLiteral("EN:供应商"));
+    EXPECT_EQ(search, QStringLiteral("EN:搜索 (Ctrl+F)"));
+    EXPECT_EQ(hint, QStringLiteral("EN:手工单号"));
 }
