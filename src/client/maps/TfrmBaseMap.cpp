@@ -211,32 +211,56 @@ void TfrmBaseMap::AdjustFormSize()
         item.Left += shift.x();
         item.Top += shift.y();
     }
-    pnlMain->setGeometry(0, 0, box.width() + 8, box.height() + 8);
+    // A margin of 8 on every side (labels reach 4 pixels left of their item).
+    pnlMain->setGeometry(0, 0, box.width() + 16, box.height() + 16);
     setFixedSize(pnlMain->size());
 }
 
 void TfrmBaseMap::AddBottomButtons()
 {
     const int panelHeight = pnlMain->height();
-    const int panelWidth = qMax(pnlMain->width(), MPModule && MPModule->ModuleCode == QLatin1String("frmMapSystemNavigation") ? 216 : 352);
+    TfrmBaseImage &images = TfrmBaseImage::instance();
+    // Right to left: exit, refresh, search; each at least as wide as the layout gives it and as
+    // its translated caption needs.
+    struct Spec
+    {
+        QString caption;
+        int image;
+        int width;
+        const char *name;
+    };
+    QList<Spec> specs{{TranslateText("退出") + QStringLiteral(" (Esc)"), 48, 96, "btnExit"},
+                      {TranslateText("刷新") + QStringLiteral(" (600 s)"), 28, 96, "btnRefresh"}};
+    const bool systemMap = MPModule && MPModule->ModuleCode == QLatin1String("frmMapSystemNavigation");
+    if (MPModule && !systemMap)
+        specs.append({TranslateText("搜索") + QStringLiteral("【") + TranslateText("模块") + QStringLiteral("】 (Ctrl+F)"),
+                      24, 128, "btnSearch"});
+    QList<QPushButton *> buttons;
+    int needed = 8;
+    for (const Spec &spec : specs) {
+        auto *b = new QPushButton(images.icon(spec.image), spec.caption, pnlMain);
+        b->setObjectName(QString::fromLatin1(spec.name));
+        b->resize(qMax(spec.width, b->sizeHint().width()), 40);
+        needed += b->width() + 8;
+        buttons.append(b);
+    }
+    const int panelWidth = qMax(pnlMain->width(), needed);
     pnlMain->resize(panelWidth, panelHeight + 48);
     setFixedSize(pnlMain->size());
-    TfrmBaseImage &images = TfrmBaseImage::instance();
-    auto button = [&](const QString &caption, int image, int width, int left, const char *name) {
-        auto *b = new QPushButton(images.icon(image), caption, pnlMain);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(left, panelHeight, width, 40);
+    int right = panelWidth - 8;
+    for (QPushButton *b : buttons) {
+        b->move(right - b->width(), panelHeight);
+        right -= b->width() + 8;
         b->show();
         addComponent(b);
-        return b;
-    };
-    btnExit = button(TranslateText("退出") + QStringLiteral(" (Esc)"), 48, 96, panelWidth - 104, "btnExit");
+    }
+    btnExit = buttons.at(0);
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
-    btnRefresh = button(TranslateText("刷新"), 28, 96, panelWidth - 208, "btnRefresh");
+    btnRefresh = buttons.at(1);
+    btnRefresh->setText(TranslateText("刷新"));
     connect(btnRefresh, &QPushButton::clicked, this, [this] { RefreshBadges(); });
-    if (MPModule && MPModule->ModuleCode != QLatin1String("frmMapSystemNavigation")) {
-        btnSearch = button(TranslateText("搜索") + QStringLiteral("【") + TranslateText("模块") + QStringLiteral("】 (Ctrl+F)"),
-                           24, 128, panelWidth - 344, "btnSearch");
+    if (buttons.size() > 2) {
+        btnSearch = buttons.at(2);
         connect(btnSearch, &QPushButton::clicked, this, [this] {
             const int moduleNo = TfrmModuleSearch::choose(this);
             if (moduleNo <= 0)
