@@ -1,9 +1,11 @@
 #include "client/windows/controls/search/TTextSearchControl.h"
 
 #include "client/windows/controls/search/OperatorMenu.h"
+#include "client/windows/controls/widgets/LongTextEditor.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/Vocabulary.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -60,8 +62,22 @@ void TTextSearchControl::buildInputs(FieldBuildContext &ctx)
     e->setGeometry(ctx.left, ctx.top, W, FieldLayout::RowHeight);
     e->setText(field().DefaultValue);
     registerInput(e, ctx);
+    if (field().FieldDataTypeCode == QLatin1String("nvarchar(3072)"))
+        e->installEventFilter(this);
     if (m_kind == Kind::Text && field().SearchFlag && field().OperatorTypeCode == OperatorTypeCode::Contains)
         AttachOperatorMenu(this);
+}
+
+bool TTextSearchControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == input() && event->type() == QEvent::MouseButtonDblClick) {
+        QLineEdit *e = edit();
+        QString text = e->text();
+        if (EditLongText(e, text, e->isReadOnly() || !e->isEnabled()))
+            e->setText(text);
+        return true;
+    }
+    return TSearchFieldControl::eventFilter(watched, event);
 }
 
 QList<sql::SearchControl> TTextSearchControl::searchControls() const
