@@ -5,6 +5,7 @@
 #include "client/maps/MapControls.h"
 #include "client/maps/RecordCountGetters.h"
 #include "client/maps/TfrmModuleSearch.h"
+#include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/FormRegistry.h"
 #include "client/windows/base/ImageRepository.h"
 #include "client/windows/base/ModuleForms.h"
@@ -118,7 +119,13 @@ void TfrmBaseMap::CreateControls()
         const bool enabled = !module || EmployeeMayOpenModule(*module);
         QWidget *control = nullptr;
         if (item.ControlTypeCode == QLatin1String("Label")) {
-            auto *label = new QLabel(pnlMain);
+            // A click label: the key handler presses it for the hot key in its caption.
+            auto *label = new TClickLabel(QString(), pnlMain);
+            if (module && !item.IsMessageCountControl)
+                connect(label, &TClickLabel::clicked, this, [this, i] {
+                    if (MapItemList.value(i).RelatedControl && MapItemList.value(i).RelatedControl->isEnabled())
+                        ItemClicked(MapItemList.value(i));
+                });
             label->setGeometry(item.Left - 4, item.Top + 16, item.Width, item.Height);
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);
@@ -337,7 +344,9 @@ bool TfrmBaseMap::eventFilter(QObject *watched, QEvent *event)
     if (index.isValid() && event->type() == QEvent::MouseButtonRelease && control->isEnabled()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const MapItemRecordType item = MapItemList.value(index.toInt());
-        if (mouse->button() == Qt::LeftButton && control->rect().contains(mouse->position().toPoint())) {
+        // Click labels open on their own click.
+        if (mouse->button() == Qt::LeftButton && !qobject_cast<TClickLabel *>(control)
+            && control->rect().contains(mouse->position().toPoint())) {
             ItemClicked(item);
             return true;
         }

@@ -4,6 +4,7 @@
 #include "../login/LoginTestSupport.h"
 
 #include "client/maps/MapControls.h"
+#include "client/windows/base/KeyDispatcher.h"
 #include "client/maps/MapItems.h"
 #include "client/maps/ModulePath.h"
 #include "client/maps/RecordCountGetters.h"
@@ -329,6 +330,23 @@ TEST(MapPlacement, FloatingWindowsStayOnTheScreen)
     EXPECT_EQ(FloatWindowPosition(QRect(100, 10, 40, 20), QSize(200, 100), 1000), QPoint(20, 30));
     EXPECT_EQ(FloatWindowPosition(QRect(0, 10, 40, 20), QSize(200, 100), 1000), QPoint(0, 30));
     EXPECT_EQ(FloatWindowPosition(QRect(960, 10, 40, 20), QSize(200, 100), 1000), QPoint(800, 30));
+}
+
+}
+}
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(MapWindowTest, TheHotKeyOfAnItemOpensItsModuleAsATab)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
+    TfrmBase *map = main->OpenMenuMap(QStringLiteral("frmMapPurchase"));
+    ASSERT_NE(map, nullptr);
+    // "采购订单 (P)": the purchase order item carries the hot key P.
+    EXPECT_TRUE(DispatchHotKey(map, Qt::Key_P, Qt::NoModifier));
+    EXPECT_EQ(main->tabNames(), QStringList{QStringLiteral("frmPurchaseOrder")});
+    EXPECT_FALSE(map->isVisible());
 }
 
 }
