@@ -18,17 +18,34 @@ inline char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
+// Copies UTF-8 bytes with ASCII letters lower-cased, eight bytes at a time: a byte gets 0x20
+// added when it lies in 'A'..'Z' (bytes of multi-byte characters have the high bit set and are
+// never touched). Control bytes need no care: a search word never holds one, so a match can never
+// run across a separator whatever the text holds.
+inline void copyFolded(char *dst, const char *src, std::size_t n)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t High = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, src + i, 8);
+        const std::uint64_t low7 = x & ~High;
+        const std::uint64_t atLeastA = low7 + (0x80 - 'A') * Ones;
+        const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * Ones;
+        const std::uint64_t upper = atLeastA & ~aboveZ & ~x & High;
+        x |= upper >> 2;
+        std::memcpy(dst + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] = asciiLower(src[i]);
+}
+
 void appendLowered(QByteArray &out, QByteArrayView bytes)
 {
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
-    char *dst = out.data() + at;
-    const char *src = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = src[i];
-        // The separators never occur inside a cell.
-        dst[i] = (c == CellEnd || c == RowEnd) ? ' ' : asciiLower(c);
-    }
+    copyFolded(out.data() + at, bytes.data(), std::size_t(bytes.size()));
 }
 
 inline const char *findIn(const char *begin, const char *end, const QByteArray &needle)
@@ -84,31 +101,72 @@ void SelectionSearchIndex::build(const DataSet &dataSet, const QList<int> &colum
     clear();
     const int rows = dataSet.rowCount();
     QList<int> searched;
-    std::size_t estimate = 0;
+    bool allText = true;
     for (int c : columns) {
-        if (c < 0 || c >= dataSet.fieldCount())
+        if (c < 0 || c >= dataSet.fieldCount() || searched.contains(c))
             continue;
         const FieldKind kind = dataSet.kind(c);
         if (kind == FieldKind::Blob || kind == FieldKind::Bool)
             continue;
         searched.append(c);
+        allText = allText && kind == FieldKind::Text;
     }
-    // A first guess of the size from the first rows, so the buffer rarely grows.
-    const int sample = std::min(rows, 1000);
-    for (int r = 0; r < sample; ++r) {
-        for (int c : searched)
-            estimate += dataSet.kind(c) == FieldKind::Text ? std::size_t(dataSet.bytesView(r, c).size()) + 1 : 12;
-        estimate += 1;
-    }
-    if (sample > 0)
-        m_buffer.reserve(qsizetype(std::min<std::size_t>(estimate * std::size_t(rows) / std::size_t(sample) * 11 / 10,
-                                                          std::numeric_limits<std::uint32_t>::max())));
     m_rowStart.resize(std::size_t(rows) + 1);
+    // A table too large for 32-bit offsets keeps its last rows unsearchable rather than giving
+    // wrong rows.
     constexpr std::size_t Limit = std::numeric_limits<std::uint32_t>::max() - 1024;
+    if (allText && searched.size() <= 16) {
+        // A few text columns (the usual case): one pass, the buffer grown by half when full.
+        std::size_t capacity = std::size_t(rows) * (searched.size() * 16 + 1) + 64;
+        m_buffer.resize(qsizetype(std::min(capacity, Limit)));
+        std::size_t at = 0;
+        std::size_t room = std::size_t(m_buffer.size());
+        char *out = m_buffer.data();
+        const int cellCount = int(searched.size());
+        const std::size_t perRowSeparators = std::size_t(cellCount) + 1;
+        int r = 0;
+        for (; r < rows; ++r) {
+            std::size_t need = perRowSeparators;
+            const char *cell[16];
+            std::size_t length[16];
+            for (int i = 0; i < cellCount; ++i) {
+                const int c = searched[i];
+                if (dataSet.isNull(r, c)) {
+                    cell[i] = nullptr;
+                    length[i] = 0;
+                } else {
+                    const QByteArrayView bytes = dataSet.bytesView(r, c);
+                    cell[i] = bytes.data();
+                    length[i] = std::size_t(bytes.size());
+                }
+                need += length[i];
+            }
+            if (at + need > Limit)
+                break;
+            if (at + need > room) {
+                m_buffer.resize(qsizetype(std::min(std::max(at + need, room * 3 / 2), Limit)));
+                room = std::size_t(m_buffer.size());
+                out = m_buffer.data();
+            }
+            m_rowStart[std::size_t(r)] = std::uint32_t(at);
+            for (int i = 0; i < cellCount; ++i) {
+                copyFolded(out + at, cell[i], length[i]);
+                at += length[i];
+                out[at++] = CellEnd;
+            }
+            out[at++] = RowEnd;
+        }
+        if (r == rows) {
+            m_buffer.resize(qsizetype(at));
+            m_buffer.squeeze();
+            m_rowStart[std::size_t(rows)] = std::uint32_t(at);
+            return;
+        }
+        // Too large for the fast path: start again below.
+        m_buffer = QByteArray();
+    }
     for (int r = 0; r < rows; ++r) {
         m_rowStart[std::size_t(r)] = std::uint32_t(m_buffer.size());
-        // A table too large for 32-bit offsets keeps its last rows unsearchable rather than
-        // giving wrong rows.
         if (std::size_t(m_buffer.size()) < Limit) {
             for (int c : searched) {
                 if (!dataSet.isNull(r, c)) {

@@ -24,7 +24,7 @@ namespace {
 
 const QString LastSelectedKey = QStringLiteral("LastSelected_KeyFieldValue");
 constexpr int LargeListRows = 50000;
-constexpr int LargeListDelayMs = 30;
+constexpr int LargeListDelayMs = 20;
 
 // A fixed condition may be written as a continuation (" and a.X=1"), as the statements take it.
 QString conditionText(const QString &condition)
@@ -187,6 +187,8 @@ QString TfrmSelectBaseData::prepareRows()
         }
         if (!m_sort.isEmpty())
             ds->sortRows(m_base, m_sort);
+        // Built now, so no keystroke waits for it.
+        ensureIndex();
     }
     applySearch();
     return error;
@@ -267,11 +269,15 @@ void TfrmSelectBaseData::applySearch()
         const bool narrow = m_shownValid && !m_shownWords.isEmpty() && narrowsSearch(m_shownWords, words)
             && shown.size() * 4 < std::size_t(m_index.rowCount()) + 4;
         const RowList &candidates = narrow ? shown : m_base;
-        m_index.match(words, m_hits, narrow ? &shown : nullptr);
-        rows.reserve(candidates.size() < 4096 ? candidates.size() : 4096);
-        for (int r : candidates) {
-            if (m_hits[std::size_t(r)])
-                rows.push_back(r);
+        const int found = m_index.match(words, m_hits, narrow ? &shown : nullptr);
+        if (found == m_index.rowCount() && !narrow) {
+            rows = m_base;
+        } else {
+            rows.reserve(std::size_t(found));
+            for (int r : candidates) {
+                if (m_hits[std::size_t(r)])
+                    rows.push_back(r);
+            }
         }
     }
     m_model->setRows(std::move(rows));

@@ -65,7 +65,7 @@ public:
     void setSearchText(const QString &text);
     // Filters at once (a pending delayed search included).
     void applySearchNow();
-    // Milliseconds a search waits after a key: by default 0 below 50,000 rows, else 30.
+    // Milliseconds a search waits after a key: by default 0 below 50,000 rows, else 20.
     int searchDelayMs() const;
     void setSearchDelayMs(int ms) { m_delayOverride = ms; }
     bool searchPending() const;

@@ -97,7 +97,7 @@ TEST_F(SelectBaseDataTest, FastTypingOverALargeLibraryRunsOneSearch)
     form.setSource(goodsSource(big));
     form.prepareRows();
     form.show();
-    ASSERT_EQ(form.searchDelayMs(), 30);
+    ASSERT_EQ(form.searchDelayMs(), 20);
     int searches = 0;
     QObject::connect(&form, &TfrmSelectBaseData::searchApplied, [&searches] { ++searches; });
 
