@@ -318,8 +318,9 @@ TEST_F(MapWindowTest, BadgesOnTheMapAndTheMenuFadeOutAndModulePath)
     popup->ShowModulePath(*order, QPoint(400, 300));
     for (int k = 0; k < popup->buttons().size(); ++k) {
         EXPECT_EQ(popup->buttons().at(k)->isVisible(), k < entries) << k;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_EQ(popup->arrows().at(k)->isVisible(), k < entries) << k;
+        }
     }
     EXPECT_EQ(popup->buttons().at(entries - 1)->text(), QStringLiteral("采购管理"));
     EXPECT_EQ(popup->width(), popup->buttons().at(entries - 1)->geometry().right() + 1);
