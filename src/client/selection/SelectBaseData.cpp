@@ -8,6 +8,7 @@
 #include "client/windows/base/WindowList.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/metadata/Modules.h"
+#include "core/util/DateFormat.h"
 #include "core/util/LoginState.h"
 
 #include <QCursor>
@@ -26,7 +27,7 @@ const QString TimeField = QStringLiteral("SelectDatetime");
 QDateTime selectionTime()
 {
     const QDateTime server = loginState().ServerDateTime;
-    return server.isValid() ? server : QDateTime::currentDateTime();
+    return server.isValid() ? server : toWallClock(QDateTime::currentDateTime());
 }
 
 QRect workArea()
