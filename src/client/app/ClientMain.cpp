@@ -6,6 +6,7 @@
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/selection/PopupGallery.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/WindowList.h"
@@ -113,11 +114,16 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("code")});
     parser.addOption({QStringLiteral("system-data"), QStringLiteral("With --controls: the authored system-data folder."),
                       QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("popup"),
+                      QStringLiteral("With --screenshot: picture the selection pop-ups (goods list, two-list chooser, item "
+                                     "chooser, type tree, recycle bin) over sample rows.")});
     parser.process(app);
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("gallery")))
         return RunGalleryScreenshots(screenshot);
+    if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("popup")))
+        return RunPopupScreenshots(screenshot);
     if (!screenshot.isEmpty() && parser.isSet(QStringLiteral("controls")))
         return RunControlsScreenshot(screenshot, parser.value(QStringLiteral("controls")), parser.value(QStringLiteral("server")),
                                      parser.value(QStringLiteral("port")).toInt(), parser.value(QStringLiteral("system-data")));

@@ -24,7 +24,7 @@ namespace {
 constexpr int ClientHeight = 560;
 constexpr int BottomHeight = 56;
 constexpr int ListTop = 64;
-constexpr int ButtonWidth = 96;
+constexpr int ButtonWidth = 108;
 
 // Moves row `from` of a dataset to position `to` (rows between shift).
 void moveDataSetRow(DataSet &data, int from, int to)

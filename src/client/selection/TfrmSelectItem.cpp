@@ -62,6 +62,13 @@ QList<QToolButton *> TfrmSelectItem::visibleButtons() const
 
 bool TfrmSelectItem::execute(bool withBorder)
 {
+    prepare(withBorder);
+    exec();
+    return IsSelected;
+}
+
+void TfrmSelectItem::prepare(bool withBorder)
+{
     IsSelected = false;
     SelectedIndex = -1;
     m_count = int(ItemList.size());
@@ -109,8 +116,6 @@ bool TfrmSelectItem::execute(bool withBorder)
     move(area.x() + (area.width() - l.client.width()) / 2, area.y() + (area.height() - l.client.height()) / 2);
     if (m_count > 0)
         ButtonArray[m_count > 1 ? 1 : 0]->setFocus(Qt::OtherFocusReason);
-    exec();
-    return IsSelected;
 }
 
 void TfrmSelectItem::buttonClicked(int index)

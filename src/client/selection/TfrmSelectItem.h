@@ -47,7 +47,9 @@ public:
     // Called with the index when a button is clicked, besides closing (ButtonOnClickEventArray).
     QList<std::function<void(int index)>> ButtonOnClickEventArray;
 
-    // Builds the buttons for ItemList and runs the window modally; true when an item was clicked.
+    // Builds the buttons for ItemList, sizes and centres the window (without showing it).
+    void prepare(bool withBorder);
+    // prepare, then runs the window modally; true when an item was clicked.
     bool execute(bool withBorder);
     // The buttons of the current items.
     QList<QToolButton *> visibleButtons() const;
