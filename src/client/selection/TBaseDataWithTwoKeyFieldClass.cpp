@@ -1,5 +1,6 @@
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
 
+#include "client/cache/BaseDataLibrary.h"
 #include "client/cache/DataSetUtilities.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -11,6 +12,7 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
 #include "core/metadata/Modules.h"
+#include "core/sql/ModuleQueryRowCompletion.h"
 #include "core/sql/SqlLiteral.h"
 #include "core/util/DateFormat.h"
 #include "core/util/LoginState.h"
@@ -91,7 +93,19 @@ void fillKeyedFields(const TModuleClass &list, const QString &keyField, const TM
     }
 }
 
-// The list rows of a first key as loaded: the packet (kept for the save) and its rows.
+// The base-data library as row completion reads it.
+class LibraryLookup : public sql::BaseDataLookup
+{
+public:
+    const DataSet *libraryTable(int moduleNo) override
+    {
+        const cache::BaseDataTable *table = cache::baseDataLibrary().GetModuleTable(moduleNo);
+        return table && table->isOpen() ? &table->dataSet() : nullptr;
+    }
+};
+
+// The list rows of a first key as loaded: the packet (kept for the save) and its rows, their
+// display columns (codes and names of both keys) filled from the library.
 bool loadList(const TBaseDataWithTwoKeyFieldClass::Modules &m, const QString &firstKey, QByteArray &packet, DataSet &rows)
 {
     packet = remote::InterfaceGetModuleSqlData(m.list->ModuleNo, 1, keyCondition(m.firstKeyField, firstKey), QString());
@@ -102,18 +116,34 @@ bool loadList(const TBaseDataWithTwoKeyFieldClass::Modules &m, const QString &fi
         ShowErrorMessage(error);
         return false;
     }
+    if (const ModuleRegistry *registry = CurrentModuleRegistry()) {
+        LibraryLookup library;
+        sql::RowCompletion(*registry, library).complete(rows, m.list->ModuleNo, 1);
+    }
     return true;
 }
 
-// The rows in "SerialNo" order (when there is such a field), as a new dataset.
-DataSet inSerialOrder(const DataSet &rows)
+// The fields of the list as the chooser edits them: only fields with EditFlag (and not
+// ReadOnlyFlag) are open for typing.
+QList<FieldDef> editedFields(const TModuleClass &list, const QList<FieldDef> &fields)
 {
-    const int serial = rows.fieldIndex(u"SerialNo");
-    if (serial < 0)
-        return rows;
+    QList<FieldDef> result = fields;
+    for (FieldDef &f : result) {
+        const TModuleFieldClass *record = GetModuleField(list.ModuleNo, 1, f.name);
+        const bool editable = record && record->EditFlag && !record->ReadOnlyFlag;
+        f.flags = editable ? std::uint8_t(f.flags & ~FieldReadOnly) : std::uint8_t(f.flags | FieldReadOnly);
+    }
+    return result;
+}
+
+// The rows in "SerialNo" order (when there is such a field), as a new dataset of `fields`.
+DataSet inSerialOrder(const DataSet &rows, const QList<FieldDef> &fields)
+{
     RowList order = rows.allRows();
-    rows.sortRows(order, {SortKey{serial, false}});
-    DataSet sorted(rows.fields());
+    const int serial = rows.fieldIndex(u"SerialNo");
+    if (serial >= 0)
+        rows.sortRows(order, {SortKey{serial, false}});
+    DataSet sorted(fields);
     for (int r : order)
         sorted.appendRowFrom(rows, r);
     return sorted;
@@ -233,7 +263,7 @@ bool TBaseDataWithTwoKeyFieldClass::EditSecondKeyList(const TModuleClass &module
     DataSet loaded;
     if (!loadList(*m, firstKey, loadedPacket, loaded))
         return false;
-    DataSet chosen = inSerialOrder(loaded);
+    DataSet chosen = inSerialOrder(loaded, editedFields(module, loaded.fields()));
 
     const auto secondSource = SelectionSourceOf(m->second->ModuleCode);
     const auto firstSource = SelectionSourceOf(m->first->ModuleCode);
@@ -285,7 +315,7 @@ void TBaseDataWithTwoKeyFieldClass::ClickToPaste(TSelectMultiItemObject &chooser
     DataSet other;
     if (!loadList(m, otherKey, packet, other))
         return;
-    other = inSerialOrder(other);
+    other = inSerialOrder(other, other.fields());
     DataSet &chosen = chooser.selectedRows();
     DataSet &offered = chooser.sourceRows();
     QSet<QString> taken = keysOf(chosen, m.secondKeyField);

@@ -122,7 +122,10 @@ TSelectMultiItemObject::TSelectMultiItemObject(const QString &title, DataSet &so
     m_selectedGrid->setObjectName(QStringLiteral("dbgSelected"));
     m_sourceGrid->setReadOnly(true);
     m_sourceGrid->setSearchBarVisible(true);
-    m_selectedGrid->setReadOnly(true);
+    // Chosen rows are edited where the field list has fields to edit (quantities of a component
+    // list); the dataset's own read-only flags keep the other columns.
+    const bool editable = std::any_of(fields.begin(), fields.end(), [](const TModuleFieldClass *f) { return f && f->EditFlag; });
+    m_selectedGrid->setReadOnly(!editable);
     m_selectedGrid->setTypeToFind(false);
     if (sourceMenu) {
         m_sourceGrid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -37,7 +37,9 @@ int multiItemClientWidth(const QList<const TModuleFieldClass *> &fields);
 // double-click on the source), "删除 (F5)", "上移 (F8)", "下移 (F9)", and with all buttons
 // "添加全部 (F2)" and "删除全部 (F12)" — and "OK (Ctrl+Enter)" at the bottom. Rows move between the
 // two datasets, which stay the caller's. Source rows whose key values (every text and integer
-// column) appear among the chosen rows are taken out of the source first.
+// column) appear among the chosen rows are taken out of the source first. When the field list
+// has fields with EditFlag, the chosen rows can be edited in the columns the dataset does not
+// mark read-only.
 class TSelectMultiItemObject : public QDialog
 {
     Q_OBJECT
