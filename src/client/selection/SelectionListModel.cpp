@@ -180,6 +180,9 @@ QVariant SelectionListModel::data(const QModelIndex &index, int role) const
     const int row = m_rows[std::size_t(index.row())];
     const Column &column = m_columns[index.column()];
     const DataSet &ds = *m_source.rows;
+    // Rows of a library table that shrank since the list was filtered show nothing.
+    if (row >= ds.rowCount())
+        return QVariant();
     if (role == SourceRowRole)
         return row;
     switch (column.kind) {

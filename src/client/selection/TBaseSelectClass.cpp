@@ -56,7 +56,8 @@ qint64 tagOf(const DataSet &data, int row, int column)
     }
 }
 
-// Hides the quick list 10 ms after the pointer left it, unless it came back.
+// Hides the quick list 10 ms after the pointer left it, unless it came back. It watches one
+// showing of the pop-up (the pop-up list serves other windows too) and goes when it hides.
 class LeaveWatcher : public QObject
 {
 public:
@@ -65,9 +66,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Leave && watched->isWidgetType()) {
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Leave) {
             QPointer<QWidget> popup = static_cast<QWidget *>(watched);
             QTimer::singleShot(10, popup, [popup] { TBaseSelectClass::HideFloatSelectForm_OnMouseLeave_Later(popup); });
+        } else if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            deleteLater();
         }
         return false;
     }
@@ -197,13 +203,18 @@ void TBaseSelectClass::PopupBaseDataToSelect(QWidget *input, const TModuleFieldC
     if (!input || !refModule || refModule->PrimaryKeyField.contains(u','))
         return;
     TfrmSelectBaseData *selector = SelectorOf(refModule->ModuleCode);
-    if (!selector)
+    const auto fresh = SelectionSourceOf(refModule->ModuleCode);
+    if (!selector || !fresh)
         return;
-    if (selector->listModel()->rowCount() == 0 && !selector->InSelecting)
+    // The list as the user left it, unless the library table changed since.
+    if (!selector->InSelecting
+        && (fresh->version != selector->source().version || selector->source().rows != fresh->rows
+            || selector->listModel()->rowCount() == 0)) {
+        selector->setSource(*fresh);
         selector->prepareRows();
-    const SelectionSource source = selector->source();
-    const QStringList lines = QuickListLines(source, selector->listModel()->rows());
-    PopupButtonList(input, lines, QuickListItemWidth, false, [source, chosen](TClickLabel *label) {
+    }
+    const QStringList lines = QuickListLines(selector->source(), selector->listModel()->rows());
+    PopupButtonList(input, lines, QuickListItemWidth, false, [chosen](TClickLabel *label) {
         const QString key = label->property("HelpKeyword").toString();
         if (key.isEmpty() || key == QLatin1String("0") || !chosen)
             return;
@@ -215,9 +226,17 @@ void TBaseSelectClass::PopupBaseDataToSelect(QWidget *input, const TModuleFieldC
 
 void TBaseSelectClass::HideFloatSelectForm_OnMouseLeave(QWidget *popup)
 {
-    if (!popup || popup->findChild<LeaveWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!popup || !popup->isVisible())
         return;
-    popup->installEventFilter(new LeaveWatcher(popup));
+    // Found by name: the watcher has no meta-object of its own for a typed search.
+    const QString name = QStringLiteral("tessaroQuickListLeaveWatcher");
+    if (QObject *old = popup->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        popup->removeEventFilter(old);
+        delete old;
+    }
+    auto *watcher = new LeaveWatcher(popup);
+    watcher->setObjectName(name);
+    popup->installEventFilter(watcher);
 }
 
 void TBaseSelectClass::HideFloatSelectForm_OnMouseLeave_Later(QWidget *popup)

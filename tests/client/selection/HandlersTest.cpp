@@ -8,7 +8,9 @@
 #include "client/selection/TfrmSelectBaseData.h"
 
 #include <QLineEdit>
+#include "client/windows/base/ClickLabel.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
+#include "client/windows/messages/TfrmPopupButtonList.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/Modules.h"
 
@@ -241,6 +243,31 @@ TEST_F(HandlersTest, QuickListAndSumFields)
     EXPECT_EQ(lines(25).last(), QStringLiteral("25=") + many.text(24, 2));
     EXPECT_EQ(lines(26).last(), QStringLiteral("0=更多(2)"));
     EXPECT_EQ(lines(3).size(), 3);
+
+    // The quick list next to an input: a click hands over the record's key and name.
+    QLineEdit input;
+    input.show();
+    QString pickedKey;
+    QString pickedName;
+    TBaseSelectClass::PopupBaseDataToSelect(&input, *supplierName, [&](const QString &key, const QString &name) {
+        pickedKey = key;
+        pickedName = name;
+    });
+    TfrmPopupButtonList &popup = TfrmPopupButtonList::instance();
+    ASSERT_TRUE(popup.isVisible());
+    ASSERT_EQ(popup.visibleControls().size(), 3);
+    popup.labelControls()[1]->click();
+    EXPECT_EQ(pickedKey, QStringLiteral("11"));
+    EXPECT_EQ(pickedName, QStringLiteral("利民辅料"));
+    EXPECT_FALSE(popup.isVisible());
+    // The list watches the pointer while it shows (it hides 10 ms after a leave), then lets go.
+    TBaseSelectClass::PopupBaseDataToSelect(&input, *supplierName, {});
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_TRUE(popup.findChild<QObject *>(QStringLiteral("tessaroQuickListLeaveWatcher")));
+    EXPECT_EQ(popup.visibleControls().size(), 3);
+    popup.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(popup.findChild<QObject *>(QStringLiteral("tessaroQuickListLeaveWatcher")));
 
     // A sum field of an unsaved record asks for the save first.
     TModuleFieldClass sum;
