@@ -1,9 +1,9 @@
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
 
-#include "client/cache/BaseDataLibrary.h"
 #include "client/cache/DataSetUtilities.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerMethodWrappers.h"
+#include "client/selection/LibraryLookup.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/selection/SelectionSource.h"
 #include "client/selection/TSelectMultiItemObject.h"
@@ -12,7 +12,6 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
 #include "core/metadata/Modules.h"
-#include "core/sql/ModuleQueryRowCompletion.h"
 #include "core/sql/SqlLiteral.h"
 #include "core/util/DateFormat.h"
 #include "core/util/LoginState.h"
@@ -93,17 +92,6 @@ void fillKeyedFields(const TModuleClass &list, const QString &keyField, const TM
     }
 }
 
-// The base-data library as row completion reads it.
-class LibraryLookup : public sql::BaseDataLookup
-{
-public:
-    const DataSet *libraryTable(int moduleNo) override
-    {
-        const cache::BaseDataTable *table = cache::baseDataLibrary().GetModuleTable(moduleNo);
-        return table && table->isOpen() ? &table->dataSet() : nullptr;
-    }
-};
-
 // The list rows of a first key as loaded: the packet (kept for the save) and its rows, their
 // display columns (codes and names of both keys) filled from the library.
 bool loadList(const TBaseDataWithTwoKeyFieldClass::Modules &m, const QString &firstKey, QByteArray &packet, DataSet &rows)
@@ -116,10 +104,7 @@ bool loadList(const TBaseDataWithTwoKeyFieldClass::Modules &m, const QString &fi
         ShowErrorMessage(error);
         return false;
     }
-    if (const ModuleRegistry *registry = CurrentModuleRegistry()) {
-        LibraryLookup library;
-        sql::RowCompletion(*registry, library).complete(rows, m.list->ModuleNo, 1);
-    }
+    completeFromLibrary(rows, m.list->ModuleNo, 1);
     return true;
 }
 

@@ -214,14 +214,19 @@ void TBaseSelectClass::PopupBaseDataToSelect(QWidget *input, const TModuleFieldC
         selector->prepareRows();
     }
     const QStringList lines = QuickListLines(selector->source(), selector->listModel()->rows());
-    PopupButtonList(input, lines, QuickListItemWidth, false, [chosen](TClickLabel *label) {
-        const QString key = label->property("HelpKeyword").toString();
-        if (key.isEmpty() || key == QLatin1String("0") || !chosen)
-            return;
-        chosen(key, label->toolTip());
-    });
+    PopupButtonList(input, lines, QuickListItemWidth, false,
+                    [chosen](TClickLabel *label) { ProcPopupBaseDataAfterSelect(label, chosen); });
     TfrmPopupButtonList &popup = TfrmPopupButtonList::instance();
     HideFloatSelectForm_OnMouseLeave(&popup);
+}
+
+void TBaseSelectClass::ProcPopupBaseDataAfterSelect(const TClickLabel *label,
+                                                    const std::function<void(const QString &, const QString &)> &chosen)
+{
+    const QString key = label ? label->property("HelpKeyword").toString() : QString();
+    if (key.isEmpty() || key == QLatin1String("0") || !chosen)
+        return;
+    chosen(key, label->toolTip());
 }
 
 void TBaseSelectClass::HideFloatSelectForm_OnMouseLeave(QWidget *popup)

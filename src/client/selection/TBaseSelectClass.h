@@ -12,6 +12,7 @@ class QWidget;
 
 namespace tessaro {
 
+class TClickLabel;
 class TModuleFieldClass;
 
 // What choosing a record for a reference field gave.
@@ -73,6 +74,10 @@ public:
     // the mouse leaves it unless the pointer is back over it.
     static void PopupBaseDataToSelect(QWidget *input, const TModuleFieldClass &field,
                                       std::function<void(const QString &keyText, const QString &name)> chosen);
+    // A click on an entry of the quick list: "0" (更多) does nothing, any other key goes to
+    // `chosen` with the entry's name.
+    static void ProcPopupBaseDataAfterSelect(const TClickLabel *label,
+                                             const std::function<void(const QString &keyText, const QString &name)> &chosen);
     // Hides the quick list when the pointer left it: installed on the pop-up by
     // PopupBaseDataToSelect; the check runs 10 ms after the leave.
     static void HideFloatSelectForm_OnMouseLeave(QWidget *popup);

@@ -7,6 +7,7 @@
 #include "client/cache/SystemDataCache.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/selection/SelectionSource.h"
+#include "client/selection/StructureView.h"
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
 #include "client/selection/TSelectMultiItemObject.h"
 #include "client/windows/grid/TDBGrid.h"
@@ -159,4 +160,15 @@ TEST_F(TwoKeyListServerTest, ComponentsAreEditedAsAWhole)
     });
     EXPECT_FALSE(TBaseDataWithTwoKeyFieldClass::EditSecondKeyList(*list, a));
     EXPECT_EQ(components(a), (QStringList{b + QStringLiteral("=2")}));
+
+    // The structure view reads the lists from the library, names and source types completed.
+    const StructureData structure = StructureData::fromLibrary();
+    const QList<StructureComponent> parts = structure.componentsOf(a.toInt());
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].no, b.toInt());
+    EXPECT_EQ(parts[0].code, QStringLiteral("B01"));
+    EXPECT_EQ(parts[0].name, QStringLiteral("半成品B01"));
+    EXPECT_EQ(parts[0].quantity, QStringLiteral("2"));
+    EXPECT_FALSE(parts[0].sourceTypeName.isEmpty());
+    EXPECT_TRUE(structure.componentsOf(b.toInt()).isEmpty());
 }
