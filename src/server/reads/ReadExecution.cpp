@@ -183,57 +183,12 @@ QList<Column> resultColumns(sqlite3_stmt *st, const ModuleReadQuery &q, bool hav
 
 void addValue(PacketWriter &w, const Column &c, sqlite3_stmt *st, int col)
 {
-    const int type = sqlite3_column_type(st, col);
     if (c.secret) {
-        const bool empty = type == SQLITE_NULL || sqlite3_column_bytes(st, col) == 0;
+        const bool empty = sqlite3_column_type(st, col) == SQLITE_NULL || sqlite3_column_bytes(st, col) == 0;
         w.addText(empty ? QString() : SecretMarker);
         return;
     }
-    if (type == SQLITE_NULL) {
-        w.addNull();
-        return;
-    }
-    const FieldDef &f = c.field;
-    switch (f.kind) {
-    case FieldKind::Bool: w.addBool(sqlite3_column_int64(st, col) != 0); return;
-    case FieldKind::Int32: w.addInt32(std::int32_t(sqlite3_column_int64(st, col))); return;
-    case FieldKind::Int64: w.addInt64(sqlite3_column_int64(st, col)); return;
-    case FieldKind::Float64: w.addFloat64(sqlite3_column_double(st, col)); return;
-    case FieldKind::Currency: {
-        std::optional<Currency> v;
-        if (type == SQLITE_INTEGER) {
-            v = Currency::fromUnits(sqlite3_column_int64(st, col));
-        } else {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-            v = Currency::parse(QString::fromLatin1(t, sqlite3_column_bytes(st, col)));
-        }
-        if (v)
-            w.addCurrency(v->rounded(std::min<int>(f.scale, 4)));
-        else
-            w.addNull();
-        return;
-    }
-    case FieldKind::DateTime: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-        const auto ms = parseStoredDateTime(t, sqlite3_column_bytes(st, col));
-        if (ms)
-            w.addDateTimeMs(*ms);
-        else
-            w.addNull();
-        return;
-    }
-    case FieldKind::Text: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-        w.addTextUtf8(QByteArrayView(t, sqlite3_column_bytes(st, col)));
-        return;
-    }
-    case FieldKind::Blob: {
-        const void *b = sqlite3_column_blob(st, col);
-        w.addBlob(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st, col)));
-        return;
-    }
-    }
-    w.addNull();
+    addColumnValue(w, c.field, st, col);
 }
 
 struct StatementGuard

@@ -46,7 +46,10 @@ FieldDef fieldFromStorageClass(const QString &name, int type)
     }
 }
 
-void addValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col)
+
+}
+
+void addColumnValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col)
 {
     const int type = sqlite3_column_type(st, col);
     if (type == SQLITE_NULL) {
@@ -94,8 +97,6 @@ void addValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col)
     }
     }
     w.addNull();
-}
-
 }
 
 std::optional<std::int64_t> parseStoredDateTime(const char *p, int n)
@@ -154,7 +155,7 @@ QueryPacketResult queryToPacket(SqliteStatement &statement, int rowCap)
         }
         w.beginRow();
         for (int c = 0; c < fields.size(); ++c)
-            addValue(w, fields[c], st, c);
+            addColumnValue(w, fields[c], st, c);
         w.endRow();
         ++r.rows;
         more = statement.step();

@@ -12,6 +12,15 @@
 namespace tessaro::server {
 
 class SqliteStatement;
+}
+
+struct sqlite3_stmt;
+
+namespace tessaro {
+class PacketWriter;
+}
+
+namespace tessaro::server {
 
 // Reads the rows of a prepared statement straight into a data packet (unpacked form), without a
 // dataset in between. Field types come from the declared column types ("int", "numeric(18,2)",
@@ -27,6 +36,10 @@ struct QueryPacketResult
 };
 
 QueryPacketResult queryToPacket(SqliteStatement &statement, int rowCap = 0);
+
+// Adds the current row's value of column `col` as field `f` expects it: money read exactly and
+// rounded half to even to the field's scale, stored date texts as date-times, NULL as null.
+void addColumnValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col);
 
 // The field definitions the statement's columns get (used by queryToPacket; exposed for tests).
 QList<FieldDef> columnFields(SqliteStatement &statement, bool haveRow);

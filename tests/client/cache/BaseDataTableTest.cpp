@@ -131,8 +131,9 @@ TEST(BaseDataTableTest, TheLaterOfChangeAndDeletionWins)
         const DataSet changed = rows({{2, "乙改", c.changeSecond}});
         t.applyChanges(&gone, &changed);
         EXPECT_EQ(t.findRecord(u"2") >= 0, c.present);
-        if (c.present)
+        if (c.present) {
             EXPECT_EQ(t.dataSet().text(t.findRecord(u"2"), 1), QStringLiteral("乙改"));
+        }
         // The date comes from everything received, whichever event won.
         EXPECT_EQ(t.maxEditDateText(), QStringLiteral("20240501 08:00:%1").arg(std::max(c.changeSecond, c.deletionSecond)));
     }

@@ -56,8 +56,9 @@ protected:
         const int k = rows.fieldIndex(u"CustomerNo");
         for (int r = 0; r < rows.rowCount(); ++r)
             keys.insert(int(rows.integerValue(r, k)));
-        if (rows.rowCount() > 0)
+        if (rows.rowCount() > 0) {
             EXPECT_GE(rows.fieldIndex(u"EditDate"), 0);
+        }
         return keys;
     }
 
