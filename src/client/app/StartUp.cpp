@@ -5,6 +5,7 @@
 #include "client/app/SeedCacheFiles.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/remote/ServerConnection.h"
+#include "client/selection/SelectionHooks.h"
 #include "client/windows/base/KeyDispatcher.h"
 #include "client/windows/messages/WidgetRemoteMessages.h"
 #include "core/util/IniAccess.h"
@@ -32,6 +33,7 @@ void RegisterWindowClasses()
 {
     RegisterMapWindowClass();
     RegisterRightsEditorClass();
+    InstallSelectionHooks();
 }
 
 bool PrepareStartUp(bool quiet, QString *error)
