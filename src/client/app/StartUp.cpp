@@ -3,6 +3,7 @@
 #include "client/admin/TfrmEmployeeModuleOperationRight.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/SeedCacheFiles.h"
+#include "client/basedata/list/TfrmBaseData.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/SelectionHooks.h"
@@ -34,6 +35,7 @@ void RegisterWindowClasses()
     RegisterMapWindowClass();
     RegisterRightsEditorClass();
     InstallSelectionHooks();
+    RegisterBaseDataListClass();
 }
 
 bool PrepareStartUp(bool quiet, QString *error)

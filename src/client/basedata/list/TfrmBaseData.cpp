@@ -1,0 +1,1106 @@
+#include "client/basedata/list/TfrmBaseData.h"
+
+#include "client/basedata/DataUsageText.h"
+#include "client/basedata/list/BaseDataCellStyle.h"
+#include "client/basedata/list/BaseDataEditRunner.h"
+#include "client/basedata/list/RefreshAgeText.h"
+#include "client/cache/BaseDataLibrary.h"
+#include "client/cache/UserColumnWidths.h"
+#include "client/mainwindow/PeriodicProcedures.h"
+#include "client/maps/ModulePath.h"
+#include "client/recyclebin/RecycleBin.h"
+#include "client/recyclebin/TfrmDataRecycleBin.h"
+#include "client/remote/ServerMethodWrappers.h"
+#include "client/remote/ServerConnection.h"
+#include "client/selection/ColorSizeTable.h"
+#include "client/selection/SelectBaseData.h"
+#include "client/selection/StructureView.h"
+#include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
+#include "client/windows/base/FormRegistry.h"
+#include "client/windows/base/GeneralFormObject.h"
+#include "client/windows/base/HotKeys.h"
+#include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/RecentLog.h"
+#include "client/windows/base/TranslateText.h"
+#include "client/windows/base/WindowList.h"
+#include "client/windows/controls/FieldControls.h"
+#include "client/windows/controls/TFieldControl.h"
+#include "client/windows/controls/grid/GridColumns.h"
+#include "client/windows/controls/search/TComboSearchControl.h"
+#include "client/windows/controls/search/TPopUpSearchControl.h"
+#include "client/windows/controls/widgets/TKeyComboBox.h"
+#include "client/windows/grid/TDBGrid.h"
+#include "client/windows/messages/MessageOperations.h"
+#include "client/windows/messages/TfrmFloatMessage.h"
+#include "client/windows/messages/TfrmPopupButtonList.h"
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/ModuleFieldClass.h"
+#include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/Modules.h"
+#include "core/sql/ConditionFilter.h"
+#include "core/sql/ModuleQuerySearch.h"
+#include "core/util/LoginState.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int BarHeight = 38;
+constexpr int BarButtonHeight = 36;
+
+const QStringList &structureModules()
+{
+    static const QStringList codes{QStringLiteral("frmGoods"),
+                                   QStringLiteral("frmGoodsComponent"),
+                                   QStringLiteral("frmSelfMadeMaterial"),
+                                   QStringLiteral("frmSelfMadeMaterialComponent"),
+                                   QStringLiteral("frmOutsourcingMaterial"),
+                                   QStringLiteral("frmOutsourcingMaterialComponent")};
+    return codes;
+}
+
+QString bracketed(const QString &text)
+{
+    return QStringLiteral("【") + text + QStringLiteral("】");
+}
+
+// A leading "and" of a fixed condition written in the module-query style (" and a.X=1").
+QString withoutLeadingAnd(QString condition)
+{
+    condition = condition.trimmed();
+    if (condition.startsWith(QLatin1String("and "), Qt::CaseInsensitive))
+        condition = condition.mid(4).trimmed();
+    return condition;
+}
+
+}
+
+TfrmBaseData::TfrmBaseData(QWidget *parent)
+    : TfrmBase(parent)
+{
+    setWindowTitle(TranslateText("基础资料"));
+    resize(1008, 522);
+}
+
+TfrmBaseData::~TfrmBaseData()
+{
+    UnregisterPeriodicProcedure(this);
+    storeSettings();
+    if (dbgDetail)
+        dbgDetail->setDataSet(nullptr);
+}
+
+int TfrmBaseData::StandardButtonWidth(int screenWidth)
+{
+    return std::min(104, screenWidth / 10);
+}
+
+bool TfrmBaseData::isSystemModule() const
+{
+    return m_module && m_module->ModuleNo <= 9999 && !loginState().DeveloperMode;
+}
+
+QPushButton *TfrmBaseData::addBarButton(const QString &name, const QString &caption, int image, int width, int &left)
+{
+    auto *button = new QPushButton(caption, pnlBaseDataOperatingButton);
+    button->setObjectName(name);
+    button->setProperty("ImageIndex", image);
+    button->setGeometry(left, 1, width, BarButtonHeight);
+    QFont font = button->font();
+    font.setPointSize(9);
+    button->setFont(font);
+    button->setFocusPolicy(Qt::NoFocus);
+    left += width;
+    addComponent(button);
+    return button;
+}
+
+QToolButton *TfrmBaseData::addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left)
+{
+    auto *button = new QToolButton(pnlBaseDataOperatingButton);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setProperty("ImageIndex", image);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setGeometry(left, 1, width, BarButtonHeight);
+    QFont font = button->font();
+    font.setPointSize(9);
+    button->setFont(font);
+    button->setFocusPolicy(Qt::NoFocus);
+    left += width;
+    addComponent(button);
+    return button;
+}
+
+void TfrmBaseData::createOperationBar()
+{
+    pnlBaseDataOperatingButton = new QWidget(this);
+    pnlBaseDataOperatingButton->setObjectName(QStringLiteral("pnlBaseDataOperatingButton"));
+    pnlBaseDataOperatingButton->setFixedHeight(BarHeight);
+    const QString code = m_module->ModuleCode;
+    const int w = StandardButtonWidth(m_screenWidth);
+    int left = 0;
+    auto fkey = [this] { return u' ' + NextFunctionKeyLabel(FunctionKeyCounter); };
+
+    btnAdd = addBarButton(QStringLiteral("btnAdd"), TranslateText("新增") + fkey(), 0, w, left);
+    connect(btnAdd, &QPushButton::clicked, this, [this] { AddBaseDataRecord(); });
+    btnEdit = addBarButton(QStringLiteral("btnEdit"), TranslateText("修改") + fkey(), 4, w, left);
+    connect(btnEdit, &QPushButton::clicked, this, [this] { EditBaseDataRecord(btnEdit->isVisible() && btnEdit->isEnabled() ? 2 : 3); });
+
+    btnDelete = addBarSplitButton(QStringLiteral("btnDelete"), TranslateText("删除") + fkey(), 8, w, left);
+    connect(btnDelete, &QToolButton::clicked, this, [this] { DeleteBaseDataRecords(); });
+    if (UseRecycleBin) {
+        auto *menu = new QMenu(btnDelete);
+        QAction *bin = menu->addAction(TranslateText("回收站"));
+        bin->setObjectName(QStringLiteral("actRecycleBin"));
+        bin->setProperty("ImageIndex", 1092);
+        connect(bin, &QAction::triggered, this, &TfrmBaseData::openRecycleBin);
+        btnDelete->setMenu(menu);
+        btnDelete->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+
+    btnImport = addBarSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w, left);
+    connect(btnImport, &QToolButton::clicked, this, [this] { notImplementedYet(TranslateText("导入")); });
+    {
+        auto *menu = new QMenu(btnImport);
+        QAction *tpl = menu->addAction(bracketed(TranslateText("导入")) + TranslateText("模板"));
+        tpl->setObjectName(QStringLiteral("actImportTemplate"));
+        connect(tpl, &QAction::triggered, this, [this] { notImplementedYet(TranslateText("模板")); });
+        btnImport->setMenu(menu);
+        btnImport->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    btnExport = addBarButton(QStringLiteral("btnExport"), TranslateText("导出") + fkey(), 36, w, left);
+    connect(btnExport, &QPushButton::clicked, this, [this] { notImplementedYet(TranslateText("导出")); });
+    btnPrint = addBarButton(QStringLiteral("btnPrint"), TranslateText("打印"), 40, w + 32, left);
+    connect(btnPrint, &QPushButton::clicked, this, [] { ShowTimedInfo(TranslateText("请先导出到Excel，然后在Excel中打印。")); });
+
+    if (structureModules().contains(code) && loginState().ManufacturingEnabled) {
+        btnStructure = addBarButton(QStringLiteral("btnStructure"), TranslateText("结构图") + fkey(), 848, w, left);
+        connect(btnStructure, &QPushButton::clicked, this, &TfrmBaseData::showStructure);
+    }
+
+    left += 40;
+    left = AddModulePathBar(*m_module, pnlBaseDataOperatingButton, BarHeight, 0, left);
+
+    btnExit = addBarButton(QStringLiteral("btnExit"), TranslateText("退出") + QStringLiteral(" (Esc)"), 48, w, left);
+    connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
+
+    if (loginState().GoodsColorOrSizeEnabled) {
+        btnColorSizeGroup = addBarButton(QStringLiteral("btnColorSizeGroup"), TranslateText("颜色尺码表") + fkey(), 320, 128, left);
+        connect(btnColorSizeGroup, &QPushButton::clicked, this, &TfrmBaseData::showColorSizeTable);
+    }
+    if (code == QLatin1String("frmAccount")) {
+        if (const TModuleClass *init = GetModuleByCode(u"frmInitializeAccountAmountOrder")) {
+            btnfrmInitializeAccountAmountOrder = addBarButton(QStringLiteral("btnfrmInitializeAccountAmountOrder"),
+                                                              TranslateText(init->ModuleName), init->ImageIndex, w * 3 / 2, left);
+            connect(btnfrmInitializeAccountAmountOrder, &QPushButton::clicked, this, [] {
+                TfrmBase *form = nullptr;
+                OpenModuleForm(QStringLiteral("frmInitializeAccountAmountOrder"), QString(), form);
+            });
+        }
+    }
+}
+
+void TfrmBaseData::applyRights()
+{
+    const bool system = isSystemModule();
+    auto apply = [](QAbstractButton *button, bool enabled, bool visible) {
+        if (!button)
+            return;
+        button->setEnabled(enabled);
+        button->setVisible(visible && enabled);
+    };
+    apply(btnAdd, GetOperationRight(QStringLiteral("add")), m_module->CanAdd && AllowAddOrEditBaseData && !system);
+    apply(btnEdit, GetOperationRight(QStringLiteral("edit")), m_module->CanEdit && AllowAddOrEditBaseData && !system);
+    apply(btnDelete, GetOperationRight(QStringLiteral("delete")), m_module->CanDelete && !system);
+    apply(btnImport, GetOperationRight(QStringLiteral("import")), m_module->CanImport && !system);
+    apply(btnExport, GetOperationRight(QStringLiteral("export")), !system);
+    apply(btnPrint, GetOperationRight(QStringLiteral("print")), !system);
+    if (btnfrmInitializeAccountAmountOrder)
+        btnfrmInitializeAccountAmountOrder->setVisible(btnEdit && !btnEdit->isHidden());
+}
+
+void TfrmBaseData::InitForm()
+{
+    TfrmBase::InitForm();
+    m_screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().width() : 1024;
+    if (!MP)
+        return;
+    m_module = GetModuleByNo(MP->ModuleNo);
+    if (!m_module)
+        return;
+    const QString code = m_module->ModuleCode;
+    const int moduleNo = m_module->ModuleNo;
+    setWindowTitle(TranslateText(m_module->ModuleName));
+    UseRecycleBin = UsesRecycleBin(*m_module);
+    UseCache = code != QLatin1String("frmCheckAllInventoryOrderEmployee");
+    if (code == QLatin1String("frmGoodsSKU"))
+        EditInModuleCode = QStringLiteral("frmGoods");
+    EditModuleCode = code + QStringLiteral("Edit");
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    createOperationBar();
+    outer->addWidget(pnlBaseDataOperatingButton);
+    applyRights();
+
+    if (m_module->PrimaryKeyField.trimmed().isEmpty()) {
+        ShowSystemError(TranslateText("未设置关键字段。"));
+        return;
+    }
+    LastSelected_KeyFieldValue = ReadFieldValueLog(moduleNo, 1, QStringLiteral("LastSelected_KeyFieldValue"));
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    pnlMain = split;
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    outer->addWidget(pnlMain, 1);
+    pnlLeft = new QWidget(split);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    auto *leftLayout = new QVBoxLayout(pnlLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(pnlLeft);
+    int typeWidth = ReadModuleViewSetting(moduleNo, QStringLiteral("TypePanelWidth")).toInt();
+    if (typeWidth <= 0)
+        typeWidth = 240;
+    pnlLeft->resize(typeWidth, pnlLeft->height());
+    pnlLeft->hide();
+
+    auto *right = new QWidget(split);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({typeWidth, std::max(200, width() - typeWidth)});
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+
+    if (m_module->ParentModuleNo > 0 && (TypeMP = GetModuleByNo(m_module->ParentModuleNo)))
+        createTypeTree();
+    else if (m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts).size() == 2
+             && m_module->SecondPrimaryKeyField.compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0)
+        createFirstKeyList();
+
+    pnlSearch = new QWidget(right);
+    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    pnlSearch->resize(std::max(400, width() - (pnlLeft->isVisibleTo(this) ? typeWidth : 0)), 80);
+    rightLayout->addWidget(pnlSearch);
+    FieldControlsOptions search;
+    search.form = this;
+    search.moduleNo = moduleNo;
+    search.hotKeys = true;
+    search.flow = true;
+    search.widthUnits = 1;
+    btnSearch = CreateSearchControls(pnlSearch, search, [this] { procSearch(); });
+    if (TFieldPanel *fields = TFieldPanel::find(pnlSearch)) {
+        for (TFieldControl *control : fields->controls()) {
+            for (QLineEdit *edit : control->findChildren<QLineEdit *>())
+                edit->installEventFilter(this);
+            if (control->input())
+                control->input()->installEventFilter(this);
+            // Every change filters the loaded rows again.
+            for (QWidget *w : control->widgets()) {
+                if (auto *edit = qobject_cast<QLineEdit *>(w))
+                    connect(edit, &QLineEdit::textChanged, this, [this] { EditControlChange(); });
+                else if (auto *combo = qobject_cast<QComboBox *>(w))
+                    connect(combo, &QComboBox::currentIndexChanged, this, [this] { EditControlChange(); });
+                else if (auto *box = qobject_cast<QCheckBox *>(w))
+                    connect(box, &QCheckBox::toggled, this, [this] { EditControlChange(); });
+            }
+        }
+    }
+    int extraLeft = btnSearch ? btnSearch->geometry().right() + 8 : 8;
+    if (m_module->ModuleCode == QLatin1String("frmCustomer") && btnSearch) {
+        auto addFilter = [&](const QString &name, const QString &caption, auto slot) {
+            auto *button = new QPushButton(TranslateText(caption), pnlSearch);
+            button->setObjectName(name);
+            button->setGeometry(extraLeft, btnSearch->y(), 64, btnSearch->height());
+            extraLeft += 68;
+            connect(button, &QPushButton::clicked, this, slot);
+        };
+        addFilter(QStringLiteral("btnPublicCustomer"), QStringLiteral("公共客户"), [this] { FilterPublicCustomer(); });
+        addFilter(QStringLiteral("btnMyPrivateCustomer"), QStringLiteral("我的私客"), [this] { FilterMyPrivateCustomer(); });
+    }
+    lblLastRefresh = new QLabel(pnlSearch);
+    lblLastRefresh->setObjectName(QStringLiteral("lblLastRefresh"));
+    lblLastRefresh->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    QFont small = lblLastRefresh->font();
+    small.setPointSize(8);
+    lblLastRefresh->setFont(small);
+    lblLastRefresh->setStyleSheet(QStringLiteral("color: grey"));
+
+    dbgDetail = new TDBGrid(right);
+    rightLayout->addWidget(dbgDetail, 1);
+    createGrid();
+    RearrangeSearchPanel(pnlSearch);
+    ApplyImageIndexes(this);
+    TranslateWindowTexts(this);
+
+    procSearch();
+    RegisterPeriodicProcedure(this, [this](QObject *) { BaseDataProcedureOnTime(); });
+}
+
+void TfrmBaseData::createTypeTree()
+{
+    TreeViewType = new QTreeWidget(pnlLeft);
+    TreeViewType->setObjectName(QStringLiteral("TreeViewType"));
+    TreeViewType->setHeaderHidden(true);
+    TreeViewType->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pnlLeft->layout()->addWidget(TreeViewType);
+    pnlLeft->show();
+    connect(TreeViewType, &QTreeWidget::itemClicked, this, [this] { EditControlChange(); });
+    connect(TreeViewType, &QTreeWidget::currentItemChanged, this, [this] { EditControlChange(); });
+    TreeViewType->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeViewType, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        QAction *add = menu.addAction(TranslateText("新增"));
+        QAction *open = menu.addAction(TranslateText("打开") + bracketed(TranslateText(TypeMP->ModuleName)));
+        QAction *chosen = menu.exec(TreeViewType->viewport()->mapToGlobal(pos));
+        if (chosen == add) {
+            QStringList presets;
+            QTreeWidgetItem *item = TreeViewType->currentItem();
+            const int node = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            if (TypeMP->ParentModuleNo == TypeMP->ModuleNo && node >= 0)
+                presets << QStringLiteral("ParentNo=") + m_typeNodes[node].key;
+            QString key;
+            QString error;
+            if (OpenBaseDataEditOfModule(TypeMP->ModuleNo, key, presets, error, false) && TypeMP->ModuleNo != m_module->ModuleNo)
+                rebuildTypeTree();
+        } else if (chosen == open) {
+            TfrmBase *form = nullptr;
+            OpenModuleForm(TypeMP->ModuleNo, QString(), form);
+        }
+    });
+    // The list's column holding the type key: the type module's key field.
+    m_typeKeyField = TypeMP->PrimaryKeyField.section(u',', 0, 0).trimmed();
+}
+
+void TfrmBaseData::rebuildTypeTree()
+{
+    if (!TreeViewType || !TypeMP)
+        return;
+    const QSignalBlocker block(TreeViewType);
+    QString currentKey;
+    if (QTreeWidgetItem *item = TreeViewType->currentItem()) {
+        const int node = item->data(0, Qt::UserRole).toInt();
+        if (node >= 0 && node < m_typeNodes.size())
+            currentKey = m_typeNodes[node].key;
+    }
+    TreeViewType->clear();
+    m_typeNodes.clear();
+    const cache::BaseDataTable *types = cache::baseDataLibrary().GetModuleTable(TypeMP->ModuleNo, false);
+    if (!types) {
+        ShowErrorMessage(QStringLiteral("Error [function Init Type]: ") + TypeMP->ModuleCode);
+        return;
+    }
+    QHash<QString, int> counts;
+    const int typeColumn = m_rows ? m_rows->fieldIndex(m_typeKeyField) : -1;
+    if (typeColumn >= 0) {
+        for (int r = 0; r < m_rows->rowCount(); ++r)
+            ++counts[m_rows->keyText(r, typeColumn)];
+    }
+    const DataSet &typeRows = types->dataSet();
+    m_typeNodes = BuildTypeTreeNodes(typeRows, m_typeKeyField, TypeMP->PrimaryCodeField, TypeMP->PrimaryNameField,
+                                     typeRows.fieldIndex(u"ParentNo") >= 0, counts);
+    auto *root = new QTreeWidgetItem(TreeViewType);
+    root->setText(0, TranslateText("全部") + bracketed(TranslateText(TypeMP->ModuleName)) + u'('
+                         + QString::number(TypeTreeTotal(m_typeNodes)) + u')');
+    root->setData(0, Qt::UserRole, -1);
+    QList<QTreeWidgetItem *> items;
+    QTreeWidgetItem *current = root;
+    for (int i = 0; i < m_typeNodes.size(); ++i) {
+        const TypeTreeNode &n = m_typeNodes[i];
+        auto *item = new QTreeWidgetItem(n.parent >= 0 ? items[n.parent] : root);
+        item->setText(0, n.text());
+        item->setData(0, Qt::UserRole, i);
+        items << item;
+        if (n.key == currentKey)
+            current = item;
+    }
+    TreeViewType->expandAll();
+    TreeViewType->setCurrentItem(current);
+}
+
+void TfrmBaseData::createFirstKeyList()
+{
+    ListBoxFirstKey = new QListWidget(pnlLeft);
+    ListBoxFirstKey->setObjectName(QStringLiteral("ListBoxFirstKey"));
+    pnlLeft->layout()->addWidget(ListBoxFirstKey);
+    pnlLeft->show();
+    connect(ListBoxFirstKey, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_firstKeyFilter = row > 0 && row < FirstKeyList.size() ? FirstKeyList[row] : QString();
+        EditControlChange();
+    });
+}
+
+void TfrmBaseData::rebuildFirstKeyList()
+{
+    if (!ListBoxFirstKey || !m_rows)
+        return;
+    const QSignalBlocker block(ListBoxFirstKey);
+    const QString firstKey = m_module->FirstPrimaryKeyField.isEmpty() ? m_module->PrimaryKeyField.section(u',', 0, 0).trimmed()
+                                                                     : m_module->FirstPrimaryKeyField;
+    // The display name of a first key: the first referencing name column of the rows.
+    QString nameField;
+    if (const ModuleRegistry *registry = CurrentModuleRegistry()) {
+        for (const TModuleFieldClass *f : registry->moduleFields(m_module->ModuleNo, 1)) {
+            if (f->KeyFieldName.compare(firstKey, Qt::CaseInsensitive) == 0 && f->FieldName.compare(firstKey, Qt::CaseInsensitive) != 0
+                && m_rows->fieldIndex(f->FieldName) >= 0) {
+                nameField = f->FieldName;
+                break;
+            }
+        }
+    }
+    const QStringList items = TBaseDataWithTwoKeyFieldClass::FirstKeyListItems(*m_rows, firstKey, nameField, &FirstKeyList);
+    ListBoxFirstKey->clear();
+    ListBoxFirstKey->addItems(items);
+    int current = std::max(0, int(FirstKeyList.indexOf(m_firstKeyFilter)));
+    if (m_firstKeyFilter.isEmpty())
+        current = 0;
+    m_firstKeyFilter = current > 0 ? FirstKeyList.value(current) : QString();
+    ListBoxFirstKey->setCurrentRow(current);
+    // Group numbers of the rows (every second group is shaded).
+    m_groupIndex.clear();
+    const int column = m_rows->fieldIndex(firstKey);
+    if (column < 0)
+        return;
+    int group = 0;
+    QString previous;
+    const RowList &shown = dbgDetail->visibleRows();
+    for (const int r : shown) {
+        const QString k = m_rows->keyText(r, column);
+        if (group == 0 || k != previous)
+            ++group;
+        previous = k;
+        m_groupIndex.insert(keyOfRow(r), group);
+    }
+}
+
+void TfrmBaseData::createGrid()
+{
+    dbgDetail->setObjectName(QStringLiteral("dbgDetail"));
+    dbgDetail->setReadOnly(true);
+    dbgDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dbgDetail->horizontalHeader()->setMinimumHeight(32);
+    dbgDetail->installEventFilter(this);
+    connect(dbgDetail, &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClicked(); });
+    dbgDetail->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgDetail, &QWidget::customContextMenuRequested, this, &TfrmBaseData::gridContextMenu);
+    dbgDetail->setCellStyleHook([this](const TDBGrid &grid, int row, int column, const QRect &rect, CellStyle &style) {
+        BaseDataCellStyleContext context;
+        context.module = m_module;
+        context.rows = grid.dataSet();
+        context.groupOfRow = [this](int r) { return m_groupIndex.value(keyOfRow(r)); };
+        context.today = loginState().ServerDateTime.isValid() ? loginState().ServerDateTime.date() : QDate::currentDate();
+        PaintBaseDataCell(context, row, column, rect, style);
+    });
+}
+
+void TfrmBaseData::RearrangeControls()
+{
+    if (pnlSearch)
+        RearrangeSearchPanel(pnlSearch);
+}
+
+void TfrmBaseData::RearrangeSearchPanel(QWidget *panel)
+{
+    if (!panel)
+        return;
+    tessaro::RearrangeSearchPanel(panel);
+    int height = panel->height();
+    if (btnSearch)
+        height = std::max(height, btnSearch->geometry().bottom() + 2);
+    if (lblLastRefresh) {
+        lblLastRefresh->setGeometry(panel->width() - 268, height - 18, 264, 16);
+        lblLastRefresh->raise();
+    }
+    panel->setFixedHeight(height);
+}
+
+void TfrmBaseData::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!FormIsInitialized || !m_module)
+        return;
+    if (SearchAfterShow)
+        procSearch();
+    if (!KeyFieldValue().isEmpty())
+        locateKey(KeyFieldValue());
+}
+
+void TfrmBaseData::AfterFormShow()
+{
+    TfrmBase::AfterFormShow();
+    if (!m_module || !dbgDetail)
+        return;
+    // Finance columns for employees who may not see them.
+    if (!loginState().EmployeeCanViewFinance && !m_module->MasterFinanceFieldList.isEmpty())
+        MaskFinanceColumns(dbgDetail, m_module->MasterFinanceFieldList, false);
+    if (isActiveWindow())
+        dbgDetail->setFocus();
+}
+
+void TfrmBaseData::ReceiveKeyFieldValue(const QString &value)
+{
+    TfrmBase::ReceiveKeyFieldValue(value);
+    if (!value.isEmpty() && m_rows)
+        locateKey(value);
+}
+
+QString TfrmBaseData::keyOfRow(int row) const
+{
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return QString();
+    QList<int> columns;
+    for (const QString &f : m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts)) {
+        const int c = m_rows->fieldIndex(f.trimmed());
+        if (c < 0)
+            return QString();
+        columns << c;
+    }
+    return m_rows->keyText(row, columns);
+}
+
+bool TfrmBaseData::locateKey(const QString &key)
+{
+    if (!m_rows || key.isEmpty())
+        return false;
+    for (const int r : dbgDetail->visibleRows()) {
+        if (keyOfRow(r) == key)
+            return dbgDetail->locateSourceRow(r);
+    }
+    return false;
+}
+
+void TfrmBaseData::procSearch()
+{
+    if (!m_module || !dbgDetail || m_searching)
+        return;
+    m_searching = true;
+    QElapsedTimer timer;
+    timer.start();
+    const QString currentKey = keyOfRow(dbgDetail->currentSourceRow());
+    if (TFieldControl *printing = FindControlOfField(pnlSearch, QStringLiteral("PrintingCount"))) {
+        if (auto *search = qobject_cast<TSearchFieldControl *>(printing))
+            search->clear();
+    }
+    dbgDetail->setDataSet(nullptr);
+    m_rows = nullptr;
+    if (UseCache) {
+        cache::BaseDataLibrary &library = cache::baseDataLibrary();
+        const cache::BaseDataTable *table = nullptr;
+        if (m_module->ModuleNo <= 9999) {
+            const cache::BaseDataTable *entry = library.entryOf(m_module->ModuleNo);
+            table = entry && entry->isOpen() ? entry : library.GetModuleTable(m_module->ModuleNo, false);
+        } else {
+            table = library.GetModuleTable(m_module->ModuleNo, true);
+        }
+        if (table)
+            m_rows = &table->dataSet();
+    } else {
+        const QByteArray packet = remote::InterfaceGetModuleSqlData(m_module->ModuleNo, 1, FixedSQLCondition(), QString());
+        m_ownRows = DataSet();
+        if (!packet.isEmpty() && decodePacket(packet, m_ownRows).isEmpty())
+            m_rows = &m_ownRows;
+    }
+    // The grid only reads the rows: it is read-only and never writes into them.
+    dbgDetail->setDataSet(const_cast<DataSet *>(m_rows));
+    if (m_rows) {
+        SetupModuleGrid(dbgDetail, m_module->ModuleNo, 1, false);
+        // Columns of fields the list lacks or the employee may not see stay hidden.
+        if (!loginState().EmployeeCanViewFinance && !m_module->MasterFinanceFieldList.isEmpty())
+            MaskFinanceColumns(dbgDetail, m_module->MasterFinanceFieldList, false);
+    }
+    rebuildTypeTree();
+    EditControlChange();
+    BaseDataSortDataSet();
+    rebuildFirstKeyList();
+    if (!currentKey.isEmpty())
+        locateKey(currentKey);
+    LastSearchTime = QDateTime::currentDateTime();
+    if (btnSearch) {
+        const QString hint = btnSearch->toolTip().isEmpty() ? btnSearch->text().section(u'\n', 0, 0) : btnSearch->toolTip();
+        btnSearch->setToolTip(hint);
+        btnSearch->setText(hint + u'\n' + QString::number(timer.nsecsElapsed() / 1e9, 'f', 4) + u's');
+    }
+    BaseDataProcedureOnTime();
+    updateColorSizeButton();
+    m_searching = false;
+}
+
+void TfrmBaseData::EditControlChange()
+{
+    if (!m_rows || !dbgDetail || !m_module)
+        return;
+    QString condition;
+    if (pnlSearch)
+        condition = BuildSearchCondition(*m_module, pnlSearch, m_rows).condition;
+    condition = sql::JoinConditions(withoutLeadingAnd(FixedSQLCondition()), condition);
+    std::optional<sql::ConditionFilter> filter;
+    if (!condition.trimmed().isEmpty()) {
+        sql::ConditionError error;
+        filter = sql::ConditionFilter::compile(condition, *m_rows, &error);
+        if (!filter) {
+            ShowErrorMessage(error.message(), condition);
+            dbgDetail->setFilter([](const DataSet &, int) { return false; });
+            return;
+        }
+    }
+    // The chosen type and its sub-types.
+    QSet<QString> typeKeys;
+    int typeColumn = -1;
+    if (TreeViewType) {
+        if (QTreeWidgetItem *item = TreeViewType->currentItem()) {
+            const int node = item->data(0, Qt::UserRole).toInt();
+            if (node >= 0) {
+                typeKeys = TypeKeysUnder(m_typeNodes, node);
+                typeColumn = m_rows->fieldIndex(m_typeKeyField);
+            }
+        }
+    }
+    int firstKeyColumn = -1;
+    if (!m_firstKeyFilter.isEmpty())
+        firstKeyColumn = m_rows->fieldIndex(m_module->PrimaryKeyField.section(u',', 0, 0).trimmed());
+    const QString firstKey = m_firstKeyFilter;
+    if (!filter && typeColumn < 0 && firstKeyColumn < 0) {
+        dbgDetail->setFilter({});
+    } else {
+        const DataView::Predicate base = filter ? filter->predicate() : DataView::Predicate();
+        dbgDetail->setFilter([base, typeKeys, typeColumn, firstKey, firstKeyColumn](const DataSet &d, int row) {
+            if (typeColumn >= 0 && !typeKeys.contains(d.keyText(row, typeColumn)))
+                return false;
+            if (firstKeyColumn >= 0 && d.keyText(row, firstKeyColumn) != firstKey)
+                return false;
+            return !base || base(d, row);
+        });
+    }
+    updateColorSizeButton();
+}
+
+void TfrmBaseData::BaseDataSortDataSet()
+{
+    if (!m_rows || !dbgDetail)
+        return;
+    const int goods = m_rows->fieldIndex(u"GoodsNo");
+    const int colour = m_rows->fieldIndex(u"ColorNo");
+    const int size = m_rows->fieldIndex(u"SizeNo");
+    const QStringList keys = m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    const int serial = m_rows->fieldIndex(u"SerialNo");
+    if (goods >= 0 && colour >= 0 && size >= 0) {
+        dbgDetail->setSortMarkers({SortKey{goods}, SortKey{colour}, SortKey{size}});
+    } else if (keys.size() == 2 && keys[1].trimmed().compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0 && serial >= 0
+               && m_rows->fieldIndex(keys[0].trimmed()) >= 0) {
+        dbgDetail->setSortMarkers({SortKey{m_rows->fieldIndex(keys[0].trimmed())}, SortKey{serial}});
+    } else {
+        dbgDetail->SortGridByMarkers();
+    }
+}
+
+void TfrmBaseData::BaseDataProcedureOnTime()
+{
+    if (!lblLastRefresh || !LastSearchTime.isValid())
+        return;
+    lblLastRefresh->setText(LastRefreshCaption(LastSearchTime.secsTo(QDateTime::currentDateTime())));
+}
+
+RowList TfrmBaseData::rowsToDelete() const
+{
+    RowList rows;
+    if (!dbgDetail || !m_rows)
+        return rows;
+    const QModelIndexList selected = dbgDetail->selectionModel() ? dbgDetail->selectionModel()->selectedRows() : QModelIndexList();
+    if (selected.size() > 1) {
+        for (const QModelIndex &index : selected)
+            rows.push_back(dbgDetail->sourceRow(index.row()));
+        std::sort(rows.begin(), rows.end());
+    } else if (dbgDetail->currentSourceRow() >= 0) {
+        rows.push_back(dbgDetail->currentSourceRow());
+    }
+    return rows;
+}
+
+bool TfrmBaseData::OpenBaseDataEdit(int editType, const QStringList &presets)
+{
+    if (!m_module)
+        return false;
+    const QStringList keys = m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    if (keys.size() == 2 && keys[1].trimmed().compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0 && m_module->CanAdd
+        && m_module->CanDelete) {
+        // Two-key lists are edited as a whole list per first key.
+        const int row = dbgDetail->currentSourceRow();
+        QString firstKey;
+        if (row >= 0 && editType != 1)
+            firstKey = m_rows->keyText(row, m_rows->fieldIndex(keys[0].trimmed()));
+        else if (!m_firstKeyFilter.isEmpty())
+            firstKey = m_firstKeyFilter;
+        if (firstKey.isEmpty()) {
+            // A new list: its item is chosen first.
+            if (const ModuleRegistry *registry = CurrentModuleRegistry()) {
+                for (const TModuleFieldClass *f : registry->moduleFields(m_module->ModuleNo, 1)) {
+                    if (f->KeyFieldName.compare(keys[0].trimmed(), Qt::CaseInsensitive) == 0 && f->RefModuleNo > 0) {
+                        SelectBaseDataKey(f->RefModuleNo, firstKey);
+                        break;
+                    }
+                }
+            }
+            if (firstKey.isEmpty())
+                return false;
+        }
+        if (!TBaseDataWithTwoKeyFieldClass::EditSecondKeyList(*m_module, firstKey))
+            return false;
+        procSearch();
+        return true;
+    }
+    const int rememberedRow = dbgDetail->currentIndex().row();
+    QString key;
+    if (editType != 1) {
+        key = keyOfRow(dbgDetail->currentSourceRow());
+        if (key.isEmpty())
+            return false;
+    }
+    BaseDataEditRequest request;
+    request.moduleNo = m_module->ModuleNo;
+    request.key = key;
+    request.editType = editType;
+    request.presets = presets;
+    const BaseDataEditResult result = RunBaseDataEdit(request);
+    if (!result.saved) {
+        if (!result.error.isEmpty() && result.key.isEmpty() && !IsFormClassRegistered(QStringLiteral("TfrmBaseDataEdit")))
+            ShowErrorMessage(result.error);
+        return false;
+    }
+    procSearch();
+    if (!locateKey(result.key) && rememberedRow >= 0 && rememberedRow < dbgDetail->model()->rowCount())
+        dbgDetail->selectRow(rememberedRow);
+    return true;
+}
+
+void TfrmBaseData::AddBaseDataRecord()
+{
+    if (!m_module)
+        return;
+    if (!EditInModuleCode.isEmpty()) {
+        const TModuleClass *other = GetModuleByCode(EditInModuleCode);
+        ShowTimedInfo(bracketed(TranslateText(other ? other->ModuleName : EditInModuleCode)) + QStringLiteral("：\r\n")
+                      + TranslateText("请在此模块中操作。"));
+        TfrmBase *form = nullptr;
+        OpenModuleForm(EditInModuleCode, QString(), form);
+        return;
+    }
+    OpenBaseDataEdit(1);
+}
+
+void TfrmBaseData::EditBaseDataRecord(int editType)
+{
+    if (!m_module || !m_rows)
+        return;
+    const int row = dbgDetail->currentSourceRow();
+    if (row < 0)
+        return;
+    if (!EditInModuleCode.isEmpty()) {
+        const TModuleClass *other = GetModuleByCode(EditInModuleCode);
+        const int first = m_rows->fieldIndex(m_module->PrimaryKeyField.section(u',', 0, 0).trimmed());
+        if (!other || first < 0 || m_rows->isNull(row, first))
+            return;
+        ShowTimedInfo(bracketed(TranslateText(other->ModuleName)) + QStringLiteral("：\r\n") + TranslateText("请在此模块中操作。"));
+        QString key = m_rows->keyText(row, first);
+        QString error;
+        if (OpenBaseDataEditOfModule(other->ModuleNo, key, {}, error, false))
+            procSearch();
+        return;
+    }
+    bool systemRecord = false;
+    const int systemFlag = m_rows->fieldIndex(u"SystemFlag");
+    if (systemFlag >= 0 && !m_rows->isNull(row, systemFlag) && m_rows->boolValue(row, systemFlag) && !loginState().DeveloperMode) {
+        systemRecord = m_module->ModuleCode != QLatin1String("frmEmployee") || !loginState().EmployeeSystemFlag;
+        if (systemRecord)
+            editType = 3;
+    }
+    if (m_module->ModuleCode == QLatin1String("frmGoodsUniqueCode")) {
+        int usingModule = 0;
+        QString usingKey;
+        const int code = remote::CheckDataUsage(m_module->ModuleNo, keyOfRow(row), usingModule, usingKey);
+        if (code > 0) {
+            ShowHintMessage(DataUsageMessage(code, usingModule, usingKey));
+            return;
+        }
+    }
+    OpenBaseDataEdit(editType);
+    if (systemRecord)
+        ShowFloatMessage(TranslateText("不允许编辑系统数据。"));
+}
+
+void TfrmBaseData::DeleteBaseDataRecords()
+{
+    if (!m_module || !m_rows)
+        return;
+    if (!EditInModuleCode.isEmpty()) {
+        EditBaseDataRecord(2);
+        return;
+    }
+    if (btnDelete && (!btnDelete->isEnabled() || btnDelete->isHidden()))
+        return;
+    const RowList rows = rowsToDelete();
+    if (rows.empty())
+        return;
+    const int systemFlag = m_rows->fieldIndex(u"SystemFlag");
+    for (const int r : rows) {
+        if (systemFlag >= 0 && !m_rows->isNull(r, systemFlag) && m_rows->boolValue(r, systemFlag)) {
+            ShowErrorMessage(TranslateText("不允许删除系统数据。"));
+            return;
+        }
+    }
+    QString what;
+    if (rows.size() == 1) {
+        int column = m_rows->fieldIndex(m_module->PrimaryNameField);
+        if (column < 0)
+            column = m_rows->fieldIndex(m_module->PrimaryCodeField);
+        what = bracketed(column >= 0 ? m_rows->text(rows.front(), column) : keyOfRow(rows.front()));
+    } else {
+        what = QString::number(rows.size()) + u' ' + TranslateText("个");
+    }
+    if (!AskWarningQuestion(TranslateText("删除") + u' ' + what + QStringLiteral(" ... \r\n") + TranslateText("确定要删除该资料吗？"),
+                            TranslateText("删除"), 8))
+        return;
+    const int rememberedRow = dbgDetail->currentIndex().row();
+    // Keys and copies first: the rows move when the library synchronises.
+    QStringList keys;
+    DataSet copies = *m_rows;
+    copies.clearRows();
+    for (const int r : rows) {
+        keys << keyOfRow(r);
+        copies.appendRowFrom(*m_rows, r);
+    }
+    int deleted = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (keys[i].isEmpty() || keys[i].split(u',').contains(QString()))
+            continue;
+        int usingModule = 0;
+        QString usingKey;
+        const int code = remote::InterfaceDeleteBaseData(m_module->ModuleNo, keys[i], usingModule, usingKey);
+        if (code > 0) {
+            ShowErrorMessage(DataUsageMessage(code, usingModule, usingKey));
+            break;
+        }
+        if (code < 0) {
+            const QString failure = remote::clientDataConnection().ConnectionErrorText();
+            if (!failure.isEmpty())
+                ShowErrorMessage(failure);
+            break;
+        }
+        if (UseRecycleBin) {
+            const QString error = KeepDeletedRow(*m_module, 1, copies, i);
+            Q_UNUSED(error);  // reported by the bin itself
+        }
+        ++deleted;
+    }
+    procSearch();
+    if (rememberedRow >= 0 && dbgDetail->model()->rowCount() > 0)
+        dbgDetail->selectRow(std::min(rememberedRow, dbgDetail->model()->rowCount() - 1));
+    if (deleted == 0)
+        return;
+    if (UseRecycleBin)
+        ShowFloatMessage(QStringLiteral(" [") + QString::number(deleted) + u']' + TranslateText("个") + QStringLiteral("：\r\n")
+                         + TranslateText("移到") + bracketed(TranslateText("回收站")));
+    else
+        ShowFloatMessage(TranslateText("删除") + QStringLiteral(" [") + QString::number(deleted) + u']' + TranslateText("个")
+                         + QStringLiteral("：\r\n") + TranslateText("操作成功。"));
+}
+
+void TfrmBaseData::gridDoubleClicked()
+{
+    if (!m_rows)
+        return;
+    const int row = dbgDetail->currentSourceRow();
+    if (row < 0)
+        return;
+    const int column = dbgDetail->fieldColumn(dbgDetail->currentIndex().column());
+    const TModuleFieldClass *field = FieldOfGridColumn(dbgDetail, dbgDetail->currentIndex().column());
+    if (btnColorSizeGroup && btnColorSizeGroup->isVisible() && btnColorSizeGroup->isEnabled()) {
+        showColorSizeTable();
+        return;
+    }
+    // A column referencing another business module opens that record for viewing.
+    if (field && field->RefModuleNo > 9999 && field->RefModuleNo != m_module->ModuleNo && column >= 0) {
+        const TModuleClass *ref = GetModuleByNo(field->RefModuleNo);
+        const int keyColumn = m_rows->fieldIndex(field->KeyFieldName);
+        if (ref && ref->ModuleTypeCode == QLatin1String("BaseData") && !ref->PrimaryKeyField.contains(u',') && keyColumn >= 0
+            && !m_rows->isNull(row, keyColumn) && !m_rows->keyText(row, keyColumn).isEmpty()
+            && m_rows->keyText(row, keyColumn) != QLatin1String("0") && CheckModuleAccess(ref->ModuleCode)) {
+            BaseDataEditRequest request;
+            request.moduleNo = ref->ModuleNo;
+            request.key = m_rows->keyText(row, keyColumn);
+            request.editType = 3;
+            RunBaseDataEdit(request);
+            return;
+        }
+    }
+    EditBaseDataRecord(btnEdit && btnEdit->isVisible() && btnEdit->isEnabled() ? 2 : 3);
+}
+
+void TfrmBaseData::gridContextMenu(const QPoint &pos)
+{
+    Q_UNUSED(pos);
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *b : pnlBaseDataOperatingButton->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        if (b->isVisible() && b->isEnabled() && !b->text().isEmpty())
+            buttons << b;
+    }
+    auto *bigger = new QPushButton(TranslateText("字体大小") + QStringLiteral(" +1 "), this);
+    bigger->setProperty("ImageIndex", 104);
+    auto *smaller = new QPushButton(TranslateText("字体大小") + QStringLiteral(" -1 "), this);
+    smaller->setProperty("ImageIndex", 108);
+    bigger->hide();
+    smaller->hide();
+    connect(bigger, &QPushButton::clicked, this, [this] { ControlAddFontSize(dbgDetail, m_module->ModuleNo); });
+    connect(smaller, &QPushButton::clicked, this, [this] { ControlDecreaseFontSize(dbgDetail, m_module->ModuleNo); });
+    QTimer::singleShot(60000, bigger, &QObject::deleteLater);
+    QTimer::singleShot(60000, smaller, &QObject::deleteLater);
+    buttons << bigger << smaller;
+    PopupButtonList(dbgDetail, buttons);
+}
+
+bool TfrmBaseData::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == dbgDetail && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            gridDoubleClicked();
+            return true;
+        }
+        // Enter in a search input moves to the list.
+        if (watched != dbgDetail && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && qobject_cast<QWidget *>(watched) && pnlSearch && pnlSearch->isAncestorOf(static_cast<QWidget *>(watched))) {
+            EditControlChange();
+            dbgDetail->setFocus();
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmBaseData::openRecycleBin()
+{
+    if (m_module)
+        ShowDataRecycleBin(m_module->ModuleNo);
+}
+
+void TfrmBaseData::showStructure()
+{
+    if (!m_rows)
+        return;
+    const int row = dbgDetail->currentSourceRow();
+    const int first = m_rows->fieldIndex(m_module->PrimaryKeyField.section(u',', 0, 0).trimmed());
+    if (row < 0 || first < 0)
+        return;
+    const int no = int(m_rows->integerValue(row, first));
+    const bool goods = m_module->ModuleCode == QLatin1String("frmGoods") || m_module->ModuleCode == QLatin1String("frmGoodsComponent");
+    const int name = m_rows->fieldIndex(goods ? QStringLiteral("GoodsName") : m_module->PrimaryNameField);
+    ShowStructure(goods ? -no : no, name >= 0 ? m_rows->text(row, name) : QString());
+}
+
+void TfrmBaseData::showColorSizeTable()
+{
+    if (!m_rows)
+        return;
+    const int row = dbgDetail->currentSourceRow();
+    if (row >= 0)
+        ShowColorSizeTable(*m_module, *m_rows, row);
+}
+
+void TfrmBaseData::updateColorSizeButton()
+{
+    if (!btnColorSizeGroup || !m_rows)
+        return;
+    const bool usable = !colorSizeQuantityField(*m_module, *m_rows).isEmpty() && m_rows->fieldIndex(u"ColorName") >= 0
+        && m_rows->fieldIndex(u"SizeName") >= 0;
+    btnColorSizeGroup->setVisible(usable);
+    if (!usable)
+        return;
+    const cache::BaseDataTable *goods = nullptr;
+    if (const TModuleClass *g = GetModuleByCode(u"frmGoods"))
+        goods = cache::baseDataLibrary().entryOf(g->ModuleNo);
+    btnColorSizeGroup->setEnabled(
+        colorSizeTableAvailable(*m_rows, dbgDetail->currentSourceRow(), goods && goods->isOpen() ? &goods->dataSet() : nullptr));
+}
+
+void TfrmBaseData::FilterPublicCustomer()
+{
+    if (auto *control = qobject_cast<TComboSearchControl *>(FindControlOfField(pnlSearch, QStringLiteral("IsPublicCustomer")))) {
+        if (control->comboBox())
+            control->comboBox()->setCurrentKey(QStringLiteral("1"));
+    }
+    EditControlChange();
+}
+
+void TfrmBaseData::FilterMyPrivateCustomer()
+{
+    if (auto *control = qobject_cast<TPopUpSearchControl *>(FindControlOfField(pnlSearch, QStringLiteral("SalesPersonName"))))
+        control->setSelection(QString::number(loginState().EmployeeNo), loginState().EmployeeName);
+    EditControlChange();
+}
+
+void TfrmBaseData::notImplementedYet(const QString &what)
+{
+    ShowTimedInfo(bracketed(what) + QStringLiteral("：\r\n") + TranslateText("Excel 交换尚未提供。"));
+}
+
+void TfrmBaseData::storeSettings()
+{
+    if (!m_module)
+        return;
+    if (pnlLeft && pnlLeft->isVisibleTo(this))
+        WriteModuleViewSetting(m_module->ModuleNo, QStringLiteral("TypePanelWidth"), QString::number(pnlLeft->width()));
+    if (!LastSelected_KeyFieldValue.isEmpty())
+        WriteFieldValueLog(m_module->ModuleNo, 1, QStringLiteral("LastSelected_KeyFieldValue"), LastSelected_KeyFieldValue);
+    if (dbgDetail && dbgDetail->dataSet()) {
+        QList<cache::UserColumnWidths::GridColumn> columns;
+        for (int c = 0; c < dbgDetail->model()->columnCount(); ++c) {
+            const TModuleFieldClass *field = FieldOfGridColumn(dbgDetail, c);
+            if (field && !dbgDetail->isColumnHidden(c))
+                columns << cache::UserColumnWidths::GridColumn{field->FieldName, dbgDetail->columnWidth(c), true};
+        }
+        cache::userColumnWidths().storeGridWidths(m_module->ModuleNo, 1, columns);
+    }
+}
+
+void RegisterBaseDataListClass()
+{
+    RegisterFormClass(QStringLiteral("TfrmBaseData"), [] { return new TfrmBaseData; });
+    auto refreshLists = [](int moduleNo) {
+        for (TfrmBase *form : ModuleWindows()) {
+            auto *list = qobject_cast<TfrmBaseData *>(form);
+            if (list && list->module() && list->module()->ModuleNo == moduleNo)
+                list->procSearch();
+        }
+    };
+    setAfterBaseDataSavedHook([refreshLists](int moduleNo, const QString &) { refreshLists(moduleNo); });
+    setAfterRecycleRestoreHook(refreshLists);
+}
+
+}
