@@ -45,6 +45,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -171,7 +173,7 @@ void TfrmBaseData::createOperationBar()
     btnEdit = addBarButton(QStringLiteral("btnEdit"), TranslateText("修改") + fkey(), 4, w, left);
     connect(btnEdit, &QPushButton::clicked, this, [this] { EditBaseDataRecord(btnEdit->isVisible() && btnEdit->isEnabled() ? 2 : 3); });
 
-    btnDelete = addBarSplitButton(QStringLiteral("btnDelete"), TranslateText("删除") + fkey(), 8, w, left);
+    btnDelete = addBarSplitButton(QStringLiteral("btnDelete"), TranslateText("删除") + fkey(), 8, UseRecycleBin ? w + 20 : w, left);
     connect(btnDelete, &QToolButton::clicked, this, [this] { DeleteBaseDataRecords(); });
     if (UseRecycleBin) {
         auto *menu = new QMenu(btnDelete);
@@ -183,7 +185,7 @@ void TfrmBaseData::createOperationBar()
         btnDelete->setPopupMode(QToolButton::MenuButtonPopup);
     }
 
-    btnImport = addBarSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w, left);
+    btnImport = addBarSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w + 20, left);
     connect(btnImport, &QToolButton::clicked, this, [this] { notImplementedYet(TranslateText("导入")); });
     {
         auto *menu = new QMenu(btnImport);
@@ -508,6 +510,7 @@ void TfrmBaseData::createGrid()
     dbgDetail->horizontalHeader()->setMinimumHeight(32);
     dbgDetail->installEventFilter(this);
     connect(dbgDetail, &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClicked(); });
+    connect(dbgDetail, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { gridCellClicked(index); });
     dbgDetail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgDetail, &QWidget::customContextMenuRequested, this, &TfrmBaseData::gridContextMenu);
     dbgDetail->setCellStyleHook([this](const TDBGrid &grid, int row, int column, const QRect &rect, CellStyle &style) {
@@ -940,6 +943,13 @@ void TfrmBaseData::gridDoubleClicked()
         return;
     const int column = dbgDetail->fieldColumn(dbgDetail->currentIndex().column());
     const TModuleFieldClass *field = FieldOfGridColumn(dbgDetail, dbgDetail->currentIndex().column());
+    // A web address opens in the browser; only http and https addresses are opened.
+    if (field && field->FieldUseTypeCode == QLatin1String("Url") && column >= 0 && !m_rows->isNull(row, column)) {
+        const QUrl url = QUrl::fromUserInput(m_rows->text(row, column).trimmed());
+        if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+            QDesktopServices::openUrl(url);
+        return;
+    }
     if (btnColorSizeGroup && btnColorSizeGroup->isVisible() && btnColorSizeGroup->isEnabled()) {
         showColorSizeTable();
         return;
@@ -960,6 +970,23 @@ void TfrmBaseData::gridDoubleClicked()
         }
     }
     EditBaseDataRecord(btnEdit && btnEdit->isVisible() && btnEdit->isEnabled() ? 2 : 3);
+}
+
+void TfrmBaseData::gridCellClicked(const QModelIndex &index)
+{
+    if (!m_rows || !index.isValid() || m_module->ModuleCode != QLatin1String("frmEmployee"))
+        return;
+    // A set "CanLoginSystem" of an employee who is no system employee opens the employee's rights.
+    const int row = dbgDetail->sourceRow(index.row());
+    const int column = dbgDetail->fieldColumn(index.column());
+    if (row < 0 || column < 0 || m_rows->field(column).name != QLatin1String("CanLoginSystem") || m_rows->isNull(row, column)
+        || !m_rows->boolValue(row, column))
+        return;
+    const int systemFlag = m_rows->fieldIndex(u"SystemFlag");
+    if (systemFlag >= 0 && !m_rows->isNull(row, systemFlag) && m_rows->boolValue(row, systemFlag))
+        return;
+    TfrmBase *form = nullptr;
+    OpenModuleForm(QStringLiteral("frmEmployeeModuleOperationRight"), keyOfRow(row), form);
 }
 
 void TfrmBaseData::gridContextMenu(const QPoint &pos)

@@ -125,6 +125,7 @@ private:
     void rebuildFirstKeyList();
     void createGrid();
     void gridDoubleClicked();
+    void gridCellClicked(const QModelIndex &index);
     void gridContextMenu(const QPoint &pos);
     void openRecycleBin();
     void showStructure();
