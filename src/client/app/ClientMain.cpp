@@ -2,11 +2,14 @@
 
 #include "client/app/StartUp.h"
 #include "client/app/WindowPicture.h"
+#include "client/basedata/list/BaseDataEditRunner.h"
+#include "client/cache/BaseDataLibrary.h"
 #include "client/login/LoginPresets.h"
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/selection/PopupGallery.h"
+#include "client/selection/SelectBaseData.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/WindowList.h"
@@ -36,8 +39,43 @@ QTextStream &err()
     return stream;
 }
 
-// The unattended part of a start with --open and --screenshot.
-void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot)
+// Pictures a modal window that the caller is about to show: `delayMs` after the modal loop
+// started the active modal window is written to `file` and closed.
+void pictureNextModal(const QString &file, int delayMs = 1200)
+{
+    QTimer::singleShot(delayMs, [file] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            err() << "tessaro: no window to picture for " << file << '\n';
+            err().flush();
+            return;
+        }
+        const bool saved = WindowPicture(modal).save(file, "PNG");
+        err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << file << '\n';
+        err().flush();
+        modal->close();
+    });
+}
+
+QString pictureName(const QString &screenshot, const char *suffix)
+{
+    QString base = screenshot;
+    if (base.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QString::fromLatin1(suffix);
+}
+
+// The key of the first record of a base-data module in the library; empty when none.
+QString firstRecordKey(int moduleNo)
+{
+    const cache::BaseDataTable *table = cache::baseDataLibrary().GetModuleTable(moduleNo, true);
+    return table && table->rowCount() > 0 ? table->keyTextOf(0) : QString();
+}
+
+// The unattended part of a start with --open and --screenshot; --select and --edit add pictures
+// of a selection list and of an edit window.
+void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
+                const QString &editModule)
 {
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
@@ -52,10 +90,27 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
     }
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1500, &main, [&main, screenshot] {
-        const bool saved = ScreenPicture(&main).save(screenshot, "PNG");
+    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule] {
+        bool saved = ScreenPicture(&main).save(screenshot, "PNG");
         err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
         err().flush();
+        if (!selectModule.isEmpty()) {
+            pictureNextModal(pictureName(screenshot, "-select.png"));
+            QString key;
+            SelectBaseData(selectModule, key);
+        }
+        if (const TModuleClass *module = editModule.isEmpty() ? nullptr : GetModuleByCode(editModule)) {
+            BaseDataEditRequest request;
+            request.moduleNo = module->ModuleNo;
+            request.key = firstRecordKey(module->ModuleNo);
+            request.editType = request.key.isEmpty() ? 1 : 2;
+            pictureNextModal(pictureName(screenshot, "-edit.png"), 2000);
+            const BaseDataEditResult result = RunBaseDataEdit(request);
+            if (!result.error.isEmpty()) {
+                err() << "tessaro: " << editModule << ": " << result.error << '\n';
+                err().flush();
+            }
+        }
         QCoreApplication::exit(saved ? 0 : 1);
     });
 }
@@ -99,6 +154,13 @@ int clientMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("language"), QStringLiteral("User-interface language (0 Chinese, 1 English, ...)."),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("open"), QStringLiteral("Open this module after the login."), QStringLiteral("code")});
+    parser.addOption({QStringLiteral("select"),
+                      QStringLiteral("With --screenshot: also picture the selection list of this module (file-select.png)."),
+                      QStringLiteral("code")});
+    parser.addOption({QStringLiteral("edit"),
+                      QStringLiteral("With --screenshot: also picture the edit window of this module's first record "
+                                     "(file-edit.png)."),
+                      QStringLiteral("code")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -174,7 +236,10 @@ int clientMain(int argc, char *argv[])
 
     TfrmMain main;
     const QString openModule = parser.value(QStringLiteral("open"));
-    QObject::connect(&main, &TfrmMain::started, &main, [&main, openModule, screenshot, unattended](bool loggedIn) {
+    const QString selectModule = parser.value(QStringLiteral("select"));
+    const QString editModule = parser.value(QStringLiteral("edit"));
+    QObject::connect(&main, &TfrmMain::started, &main,
+                     [&main, openModule, screenshot, unattended, selectModule, editModule](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -183,8 +248,15 @@ int clientMain(int argc, char *argv[])
         if (unattended) {
             main.resize(1440, 900);
             main.OpenSystemMap();
+            // The system map floats over the main window; a module window opened on the command
+            // line is pictured without it.
+            const TModuleClass *opened = GetModuleByCode(openModule);
+            if (opened && opened->ModuleTypeCode != QLatin1String("Map")) {
+                if (QWidget *map = FindFormByName(QStringLiteral("frmMapSystemNavigation")))
+                    map->hide();
+            }
         }
-        afterLogin(main, openModule, screenshot);
+        afterLogin(main, openModule, screenshot, selectModule, editModule);
     });
     if (unattended)
         main.show();

@@ -34,6 +34,9 @@ public:
     // Opened by the first load; closed tables hold no rows.
     bool isOpen() const { return m_open; }
     const DataSet &dataSet() const { return m_data; }
+    // The rows for filling derived display columns (names and codes of references) in place.
+    // Keys, edit dates and the row order must not be changed through it.
+    DataSet &displayDataSet() { return m_data; }
     int rowCount() const { return m_data.rowCount(); }
 
     // The first load: the rows become the table, which is sorted by the key and indexed; the

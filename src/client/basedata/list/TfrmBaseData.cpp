@@ -13,6 +13,7 @@
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/ColorSizeTable.h"
+#include "client/selection/LibraryLookup.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/selection/StructureView.h"
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
@@ -53,6 +54,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -309,6 +311,7 @@ void TfrmBaseData::InitForm()
     pnlSearch = new QWidget(right);
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
     pnlSearch->resize(std::max(400, width() - (pnlLeft->isVisibleTo(this) ? typeWidth : 0)), 80);
+    pnlSearch->installEventFilter(this);
     rightLayout->addWidget(pnlSearch);
     FieldControlsOptions search;
     search.form = this;
@@ -620,7 +623,14 @@ void TfrmBaseData::procSearch()
             const cache::BaseDataTable *entry = library.entryOf(m_module->ModuleNo);
             table = entry && entry->isOpen() ? entry : library.GetModuleTable(m_module->ModuleNo, false);
         } else {
-            table = library.GetModuleTable(m_module->ModuleNo, true);
+            cache::BaseDataTable *own = library.GetModuleTable(m_module->ModuleNo, true);
+            // The names and codes of referenced records are filled into the library's rows (the
+            // referenced tables synchronised first), so every list of the module shows them.
+            if (own && own->rowCount() > 0) {
+                library.syncReferencedTables(m_module->ModuleNo, 1);
+                completeFromLibrary(own->displayDataSet(), m_module->ModuleNo, 1);
+            }
+            table = own;
         }
         if (table)
             m_rows = &table->dataSet();
@@ -1013,6 +1023,12 @@ void TfrmBaseData::gridContextMenu(const QPoint &pos)
 
 bool TfrmBaseData::eventFilter(QObject *watched, QEvent *event)
 {
+    // The search inputs flow within the panel's width: a new width lays them out again.
+    if (watched == pnlSearch && event->type() == QEvent::Resize) {
+        auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            QTimer::singleShot(0, this, [this] { RearrangeSearchPanel(pnlSearch); });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == dbgDetail && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -339,6 +339,8 @@ TEST_F(ListWindowTest, TheTypeTreeCountsAndFiltersGoods)
     // A type stands for itself and its sub-types.
     list->TreeViewType->setCurrentItem(upper);
     EXPECT_EQ(shownTexts(list, "GoodsCode"), (QStringList{QStringLiteral("G1"), QStringLiteral("G2")}));
+    // The names of referenced records are filled in from the library.
+    EXPECT_EQ(shownTexts(list, "GoodsTypeName"), (QStringList{QStringLiteral("衬衫"), QStringLiteral("衬衫")}));
     list->TreeViewType->setCurrentItem(root->child(1));
     EXPECT_EQ(shownTexts(list, "GoodsCode"), QStringList{QStringLiteral("G3")});
     list->TreeViewType->setCurrentItem(root);
