@@ -56,25 +56,6 @@ QString screenshotFile(const char *suffix)
     return prefix.isEmpty() ? QString() : prefix + QString::fromLatin1(suffix);
 }
 
-ModuleInfo infoOf(const TModuleClass &m)
-{
-    return ModuleInfo{m.ModuleNo, m.ModuleCode, m.ModuleName, m.ModuleTypeCode, m.ImageIndex, m.RightControlEnabled};
-}
-
-void installModuleLookup()
-{
-    ModuleLookup lookup;
-    lookup.byCode = [](const QString &code) -> std::optional<ModuleInfo> {
-        const TModuleClass *m = GetModuleByCode(code);
-        return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
-    };
-    lookup.byNo = [](int no) -> std::optional<ModuleInfo> {
-        const TModuleClass *m = GetModuleByNo(no);
-        return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
-    };
-    setModuleLookup(lookup);
-}
-
 bool textFlag(const DataSet &rows, int row, const char *field)
 {
     const int c = rows.fieldIndex(QString::fromLatin1(field));
@@ -203,7 +184,7 @@ bool LoadAccountSetData()
         TerminateApplication(1);
         return false;
     }
-    installModuleLookup();
+    InstallRegistryModuleLookup();
     loadAccountSetOptions();
     return true;
 }

@@ -1,5 +1,8 @@
 #include "client/windows/base/ModuleLookup.h"
 
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/Modules.h"
+
 namespace tessaro {
 
 namespace {
@@ -15,6 +18,19 @@ ModuleLookup &lookupStorage()
 void setModuleLookup(ModuleLookup lookup)
 {
     lookupStorage() = std::move(lookup);
+}
+
+void InstallRegistryModuleLookup()
+{
+    auto infoOf = [](const TModuleClass *m) -> std::optional<ModuleInfo> {
+        if (!m)
+            return std::nullopt;
+        return ModuleInfo{m->ModuleNo, m->ModuleCode, m->ModuleName, m->ModuleTypeCode, m->ImageIndex, m->RightControlEnabled};
+    };
+    ModuleLookup lookup;
+    lookup.byCode = [infoOf](const QString &code) { return infoOf(GetModuleByCode(code)); };
+    lookup.byNo = [infoOf](int no) { return infoOf(GetModuleByNo(no)); };
+    setModuleLookup(lookup);
 }
 
 std::optional<ModuleInfo> FindModuleByCode(const QString &moduleCode)

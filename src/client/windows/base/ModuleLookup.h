@@ -28,6 +28,8 @@ struct ModuleLookup
 };
 
 void setModuleLookup(ModuleLookup lookup);
+// Installs the look-ups over the installed module registry (CurrentModuleRegistry).
+void InstallRegistryModuleLookup();
 std::optional<ModuleInfo> FindModuleByCode(const QString &moduleCode);
 std::optional<ModuleInfo> FindModuleByNo(int moduleNo);
 

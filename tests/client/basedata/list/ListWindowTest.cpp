@@ -109,18 +109,7 @@ protected:
         cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
         ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
         cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
-        ModuleLookup lookup;
-        lookup.byCode = [](const QString &code) -> std::optional<ModuleInfo> {
-            const TModuleClass *m = GetModuleByCode(code);
-            return m ? std::optional<ModuleInfo>(ModuleInfo{m->ModuleNo, m->ModuleCode, m->ModuleName, m->ModuleTypeCode,
-                                                            m->ImageIndex, m->RightControlEnabled})
-                     : std::nullopt;
-        };
-        lookup.byNo = [lookup](int no) -> std::optional<ModuleInfo> {
-            const TModuleClass *m = GetModuleByNo(no);
-            return m ? lookup.byCode(m->ModuleCode) : std::nullopt;
-        };
-        setModuleLookup(lookup);
+        InstallRegistryModuleLookup();
         RegisterBaseDataListClass();
     }
 
