@@ -1,5 +1,9 @@
 #include "client/selection/TfrmSelectBaseData.h"
 
+#include "client/basedata/list/BaseDataEditRunner.h"
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/Modules.h"
+
 #include "client/selection/RecentSelections.h"
 #include "client/selection/SelectionGridView.h"
 #include "client/windows/base/RecentLog.h"
@@ -52,6 +56,7 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     , m_count(new QLabel(this))
     , m_select(new QPushButton(TranslateText("选择") + QStringLiteral(" (Enter)"), this))
     , m_close(new QPushButton(TranslateText("关闭") + QStringLiteral(" (Esc)"), this))
+    , m_add(new QPushButton(TranslateText("新增") + QStringLiteral(" (F2)"), this))
     , m_searchTimer(new QTimer(this))
 {
     m_grid->setObjectName(QStringLiteral("dbgDetail"));
@@ -65,6 +70,10 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     m_select->setFixedSize(104, 32);
     m_close->setObjectName(QStringLiteral("btnClose"));
     m_close->setFixedSize(104, 32);
+    m_add->setObjectName(QStringLiteral("btnAdd"));
+    m_add->setFixedSize(104, 32);
+    m_add->setProperty("ImageIndex", 0);
+    m_add->hide();
     m_searchTimer->setSingleShot(true);
 
     auto *top = new QHBoxLayout;
@@ -77,6 +86,8 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     buttons->setContentsMargins(124, 1, 8, 1);
     buttons->addWidget(m_select);
     buttons->addWidget(m_close);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_add);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -89,6 +100,7 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     addComponent(m_grid);
     addComponent(m_select);
     addComponent(m_close);
+    addComponent(m_add);
 
     connect(m_search, &QLineEdit::textChanged, this, &TfrmSelectBaseData::textEdited);
     connect(m_searchTimer, &QTimer::timeout, this, &TfrmSelectBaseData::applySearch);
@@ -97,6 +109,28 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     connect(m_grid, &SelectionGridView::titleClicked, this, &TfrmSelectBaseData::sortByColumn);
     connect(m_select, &QPushButton::clicked, this, &TfrmSelectBaseData::choose);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_add, &QPushButton::clicked, this, &TfrmSelectBaseData::addRecord);
+}
+
+void TfrmSelectBaseData::addRecord()
+{
+    const SelectionSource &s = m_model->source();
+    if (s.moduleNo <= 0 || !CanAddEdit)
+        return;
+    const QString code = s.moduleCode;
+    QString key;
+    QString error;
+    if (!OpenBaseDataEditOfModule(s.moduleNo, key, {}, error, false))
+        return;
+    // The library holds the new record now: show it among the rows and make it current.
+    if (const auto fresh = SelectionSourceOf(code))
+        setSource(*fresh);
+    prepareRows();
+    if (!locateKey(key)) {
+        setSearchText(QString());
+        applySearchNow();
+        locateKey(key);
+    }
 }
 
 TfrmSelectBaseData::~TfrmSelectBaseData() = default;
@@ -403,6 +437,9 @@ void TfrmSelectBaseData::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     const SelectionSource &source = m_model->source();
+    const TModuleClass *module = source.moduleNo > 9999 ? GetModuleByNo(source.moduleNo) : nullptr;
+    m_add->setVisible(CanAddEdit && module && module->CanAdd && HasBaseDataEditRunner()
+                      && GetOperationRight(QStringLiteral("add")));
     if (CanSelect && source.moduleNo > 0)
         locateKey(ReadFieldValueLog(source.moduleNo, 1, LastSelectedKey));
     m_search->setFocus(Qt::OtherFocusReason);

@@ -61,6 +61,9 @@ public:
     SelectionListModel *listModel() const { return m_model; }
     QPushButton *selectButton() const { return m_select; }
     QPushButton *closeButton() const { return m_close; }
+    // "新增": a new record through the module's edit window, located afterwards.
+    QPushButton *addButton() const { return m_add; }
+    void addRecord();
     QString searchText() const;
     void setSearchText(const QString &text);
     // Filters at once (a pending delayed search included).
@@ -113,6 +116,7 @@ private:
     QLabel *m_count;
     QPushButton *m_select;
     QPushButton *m_close;
+    QPushButton *m_add;
     QTimer *m_searchTimer;
 
     SelectionSearchIndex m_index;

@@ -25,6 +25,11 @@ void setBaseDataEditRunner(BaseDataEditRunner r)
     runner() = std::move(r);
 }
 
+bool HasBaseDataEditRunner()
+{
+    return bool(runner());
+}
+
 BaseDataEditResult RunBaseDataEdit(const BaseDataEditRequest &request)
 {
     if (!runner()) {

@@ -28,6 +28,7 @@ struct BaseDataEditResult
 // it again for the next new record while its continue box is ticked after a saved add.
 using BaseDataEditRunner = std::function<BaseDataEditResult(const BaseDataEditRequest &request)>;
 void setBaseDataEditRunner(BaseDataEditRunner runner);
+bool HasBaseDataEditRunner();
 // Runs the installed runner; without one nothing opens and the result names the reason.
 BaseDataEditResult RunBaseDataEdit(const BaseDataEditRequest &request);
 

@@ -1144,6 +1144,12 @@ void RegisterBaseDataListClass()
     };
     setAfterBaseDataSavedHook([refreshLists](int moduleNo, const QString &) { refreshLists(moduleNo); });
     setAfterRecycleRestoreHook(refreshLists);
+    // "新增" of the two-list chooser adds a record of the offered module through its edit window.
+    setAddRecordEditor([](int moduleNo) {
+        QString key;
+        QString error;
+        return OpenBaseDataEditOfModule(moduleNo, key, {}, error, false) ? key : QString();
+    });
 }
 
 }
