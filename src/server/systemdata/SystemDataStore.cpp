@@ -1,12 +1,12 @@
 #include "server/systemdata/SystemDataStore.h"
 
 #include "core/data/PackData.h"
+#include "core/systemdata/SystemDataFiles.h"
 #include "server/accounts/DataFolder.h"
 #include "server/app/Log.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
 #include "server/storage/ThreadConnections.h"
-#include "server/systemdata/SystemDataFiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,9 +1,8 @@
 // Builds the module metadata from the shipped system data and walks every module.
-#include "SystemTablesFromFiles.h"
-
 #include "core/metadata/ModuleRegistryBuild.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "server/systemdata/SystemDataFiles.h"
+#include "core/systemdata/SystemDataFiles.h"
+#include "core/systemdata/SystemTablesFromFiles.h"
 
 #include <QSet>
 
@@ -13,7 +12,7 @@
 #include <vector>
 
 using namespace tessaro;
-using namespace tessaro::server::systemdata;
+using namespace tessaro::systemdata;
 
 namespace {
 
@@ -33,7 +32,7 @@ const Shipped &shipped()
             ADD_FAILURE() << error.toString().toStdString();
             return s;
         }
-        s.tables = test::SystemTablesFromFiles(files);
+        s.tables = SystemTablesFromFiles(files);
         s.registry = BuildModuleRegistry(s.tables);
         return s;
     }();

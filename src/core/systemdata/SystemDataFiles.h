@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace tessaro::server::systemdata {
+namespace tessaro::systemdata {
 
 // One cell of a system table: the text of the value, or no value (NULL).
 using SystemDataValue = std::optional<QString>;

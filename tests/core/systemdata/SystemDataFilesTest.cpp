@@ -1,4 +1,4 @@
-#include "server/systemdata/SystemDataFiles.h"
+#include "core/systemdata/SystemDataFiles.h"
 
 #include "support/TempDir.h"
 
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tessaro::server::systemdata;
+using namespace tessaro::systemdata;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server/systemdata/SystemDataFiles.h"
+#include "core/systemdata/SystemDataFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +12,7 @@
 
 #include <limits>
 
-namespace tessaro::server::systemdata {
+namespace tessaro::systemdata {
 
 int SystemDataTable::columnIndex(const QString &column) const
 {
