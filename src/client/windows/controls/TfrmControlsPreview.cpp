@@ -208,18 +208,7 @@ int RunControlsScreenshot(const QString &file, const QString &moduleCode, const 
         }
         InstallModuleRegistry(std::move(registry));
     }
-    ModuleLookup lookup;
-    lookup.byCode = [](const QString &code) -> std::optional<ModuleInfo> {
-        const TModuleClass *m = GetModuleByCode(code);
-        return m ? std::optional<ModuleInfo>(ModuleInfo{m->ModuleNo, m->ModuleCode, m->ModuleName, m->ModuleTypeCode,
-                                                        m->ImageIndex, m->RightControlEnabled})
-                 : std::nullopt;
-    };
-    lookup.byNo = [lookup](int no) -> std::optional<ModuleInfo> {
-        const TModuleClass *m = GetModuleByNo(no);
-        return m ? lookup.byCode(m->ModuleCode) : std::nullopt;
-    };
-    setModuleLookup(lookup);
+    InstallRegistryModuleLookup();
     QString error;
     const int code = RenderControlsPreview(file, moduleCode, &error);
     if (code != 0) {
