@@ -141,7 +141,14 @@ TfrmBaseDataEdit::TfrmBaseDataEdit(QWidget *parent)
     connect(dsDetail, &TDataSource::valueWritten, this, [this](int column) { onValueWritten(column); });
 }
 
-TfrmBaseDataEdit::~TfrmBaseDataEdit() = default;
+TfrmBaseDataEdit::~TfrmBaseDataEdit()
+{
+    // The inputs go while the record they are bound to still exists (hiding a window makes its
+    // focused input write).
+    hide();
+    delete pnlMain;
+    pnlMain = nullptr;
+}
 
 const TModuleClass *TfrmBaseDataEdit::module() const
 {
@@ -758,8 +765,12 @@ QString TfrmBaseDataEdit::BaseDataProcSave()
 QString TfrmBaseDataEdit::checkRequiredFields()
 {
     const TModuleClass *m = module();
+    const TModuleFieldClass *code = fieldOf(m->PrimaryCodeField);
     for (const TModuleFieldClass *f : CurrentModuleRegistry()->moduleFields(m->ModuleNo, 1)) {
         if (!f->RequiredFlag)
+            continue;
+        // An empty editable code is filled with the automatic code later in the chain.
+        if (f == code && !f->ReadOnlyFlag)
             continue;
         bool empty = false;
         if (f->RefModuleNo > 0 && !f->KeyFieldName.isEmpty()) {

@@ -124,7 +124,13 @@ TfrmGoodsEdit::TfrmGoodsEdit(QWidget *parent)
     connect(dsDetail, &TDataSource::valueWritten, this, [this](int column) { onWritten(column); });
 }
 
-TfrmGoodsEdit::~TfrmGoodsEdit() = default;
+TfrmGoodsEdit::~TfrmGoodsEdit()
+{
+    // The grids go before the rows they show.
+    hide();
+    delete pnlSKU;
+    pnlSKU = nullptr;
+}
 
 void TfrmGoodsEdit::InitForm()
 {

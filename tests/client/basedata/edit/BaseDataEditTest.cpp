@@ -1,0 +1,412 @@
+// The base-data edit window against a real server: customers added, edited and viewed, the save
+// checks, two windows on one record, goods with colours and sizes and their SKUs, the promotion
+// percentages and the unsaved-change question.
+#include "client/cache/CacheTestSupport.h"
+#include "client/selection/SelectionTestSupport.h"
+
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
+#include "client/basedata/edit/TfrmGoodsEdit.h"
+#include "client/basedata/edit/TfrmGoodsPromotionSettingEdit.h"
+#include "client/cache/BaseDataLibrary.h"
+#include "client/cache/SystemDataCache.h"
+#include "client/remote/HintTable.h"
+#include "client/remote/ServerMethodWrappers.h"
+#include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/WindowList.h"
+#include "client/windows/controls/TFieldControl.h"
+#include "client/windows/controls/edit/TTextFieldControl.h"
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/ModuleFieldClass.h"
+#include "core/metadata/Modules.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+namespace {
+
+ModuleInfo infoOf(const TModuleClass &m)
+{
+    return ModuleInfo{m.ModuleNo, m.ModuleCode, m.ModuleName, m.ModuleTypeCode, m.ImageIndex, m.RightControlEnabled};
+}
+
+class BaseDataEditTest : public WindowTest, public CacheFixtureBase
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(startServer()) << server.output().toStdString();
+        ASSERT_TRUE(openAccountSet(QStringLiteral("edit")));
+        pointClient();
+        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+        loginState().EmployeeNo = 1;
+        loginState().EmployeeSystemFlag = true;
+        loginState().EmployeeCanViewFinance = true;
+        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
+        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
+        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+        ModuleLookup lookup;
+        lookup.byCode = [](const QString &code) -> std::optional<ModuleInfo> {
+            const TModuleClass *m = GetModuleByCode(code);
+            return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
+        };
+        lookup.byNo = [](int no) -> std::optional<ModuleInfo> {
+            const TModuleClass *m = GetModuleByNo(no);
+            return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
+        };
+        setModuleLookup(lookup);
+        RegisterBaseDataEditClasses();
+        answerDialogs([](TfrmMessageDialog *dialog) { dialog->cancelButton()->click(); });
+    }
+
+    void TearDown() override
+    {
+        for (TfrmBase *form : ModuleWindows())
+            delete form;
+        cache::baseDataLibrary().clear();
+        WindowTest::TearDown();
+    }
+
+    // An edit window of a list module, as the list opens it, shown (not modal).
+    TfrmBaseDataEdit *open(const char *listCode, const QString &key, int editType)
+    {
+        const TModuleClass *m = GetModuleByCode(QString::fromLatin1(listCode));
+        EXPECT_TRUE(m);
+        TfrmBase *form = nullptr;
+        EXPECT_TRUE(CreateModuleForm(form, QString::fromLatin1(listCode) + QStringLiteral("Edit")));
+        auto *window = qobject_cast<TfrmBaseDataEdit *>(form);
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        window->MP = infoOf(*m);
+        window->setKeyFieldValue(key);
+        window->EditTypeFlag = editType;
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+
+    static void type(TfrmBaseDataEdit *w, const char *field, const QString &text)
+    {
+        auto *control = qobject_cast<TTextFieldControl *>(w->controlOfField(QString::fromLatin1(field)));
+        ASSERT_TRUE(control) << field;
+        control->edit()->setText(text);
+    }
+
+    static QString shown(TfrmBaseDataEdit *w, const char *field)
+    {
+        auto *control = qobject_cast<TTextFieldControl *>(w->controlOfField(QString::fromLatin1(field)));
+        return control ? control->edit()->text() : QStringLiteral("<no input>");
+    }
+
+    // Rows of a module as stored on the server.
+    static DataSet serverRows(const char *moduleCode, const QString &where)
+    {
+        DataSet rows;
+        const QByteArray packet = remote::InterfaceGetModuleSqlData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, 1,
+                                                                    where, QString());
+        EXPECT_EQ(decodePacket(packet, rows), QString());
+        return rows;
+    }
+
+    static QString cell(const DataSet &rows, int row, const char *field)
+    {
+        const int c = rows.fieldIndex(QString::fromLatin1(field));
+        return c >= 0 && row < rows.rowCount() && !rows.isNull(row, c) ? rows.keyText(row, c) : QString();
+    }
+
+    // Saves one record straight through the server; its key.
+    static QString addRecord(const char *moduleCode, const std::map<QString, QString> &values)
+    {
+        DataSet rows = serverRows(moduleCode, QStringLiteral(" and 1=2"));
+        rows.appendRow();
+        for (const auto &[field, value] : values)
+            EXPECT_TRUE(rows.setValue(0, rows.fieldIndex(field), value)) << field.toStdString();
+        QString key;
+        QString another;
+        EXPECT_EQ(remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(), encodePacket(rows),
+                                       key, another),
+                  0);
+        return key;
+    }
+
+    std::unique_ptr<cache::SystemDataCache> cache;
+};
+
+}
+
+TEST_F(BaseDataEditTest, CustomerIsAddedEditedAndViewed)
+{
+    // Added through the modal show as the list window does it.
+    const TModuleClass *customer = GetModuleByCode(u"frmCustomer");
+    TfrmBase *form = nullptr;
+    ASSERT_TRUE(CreateModuleForm(form, QStringLiteral("frmCustomerEdit")));
+    auto *add = qobject_cast<TfrmBaseDataEdit *>(form);
+    ASSERT_TRUE(add);
+    add->MP = infoOf(*customer);
+    add->EditTypeFlag = 1;
+    whenModalShows([add](QWidget *) {
+        EXPECT_EQ(add->windowTitle(), QStringLiteral("新增【客户】"));
+        EXPECT_EQ(shown(add, "CustomerCode"), QStringLiteral("100001"));
+        EXPECT_FALSE(add->ckbContinueEdit->isHidden());
+        EXPECT_FALSE(add->btnPaste->isHidden());
+        type(add, "CustomerName", QStringLiteral("华东贸易公司"));
+        type(add, "TelephoneNo", QStringLiteral("021-5550101"));
+        add->btnSave->click();
+    });
+    add->showModal();
+    ASSERT_TRUE(add->IsOk) << shownMessages.join(u'\n').toStdString();
+    const QString key = add->KeyFieldValue();
+    ASSERT_FALSE(key.isEmpty());
+    DataSet stored = serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key);
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(cell(stored, 0, "CustomerCode"), QStringLiteral("100001"));
+    EXPECT_EQ(cell(stored, 0, "CustomerName"), QStringLiteral("华东贸易公司"));
+    // The library knows the record at once.
+    EXPECT_GE(cache::baseDataLibrary().findRecord(customer->ModuleNo, key), 0);
+
+    // Edited: the server row changes.
+    TfrmBaseDataEdit *edit = open("frmCustomer", key, 2);
+    EXPECT_EQ(edit->windowTitle(), QStringLiteral("修改【客户】"));
+    EXPECT_EQ(shown(edit, "CustomerName"), QStringLiteral("华东贸易公司"));
+    EXPECT_TRUE(edit->ckbContinueEdit->isHidden());
+    type(edit, "TelephoneNo", QStringLiteral("021-5550199"));
+    EXPECT_EQ(edit->BaseDataProcSave(), QString());
+    EXPECT_EQ(edit->KeyFieldValue(), key);
+    stored = serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key);
+    EXPECT_EQ(cell(stored, 0, "TelephoneNo"), QStringLiteral("021-5550199"));
+    edit->close();
+
+    // Viewed: no save, no paste, inputs read-only.
+    TfrmBaseDataEdit *view = open("frmCustomer", key, 3);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("查看【客户】"));
+    EXPECT_TRUE(view->btnSave->isHidden());
+    EXPECT_TRUE(view->btnPaste->isHidden());
+    EXPECT_TRUE(view->dsDetail->isReadOnly());
+    view->close();
+}
+
+TEST_F(BaseDataEditTest, SaveChecksStopBeforeTheServer)
+{
+    // A customer that takes the first automatic code and a name.
+    addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("100001")},
+                              {QStringLiteral("CustomerName"), QStringLiteral("张记商行")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmCustomer")->ModuleNo);
+    GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CreditDays")->MinValue = QStringLiteral("0");
+    GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CreditDays")->MaxValue = QStringLiteral("365");
+
+    const QString used = remote::HintTextOfName(QStringLiteral("SaveHint_UseByAnotherRecord"));
+    ASSERT_FALSE(used.isEmpty());
+    struct Case
+    {
+        const char *code;
+        const char *name;
+        const char *creditDays;
+        QString error;  // empty: saved
+    };
+    const Case cases[] = {
+        {"A-01", "", "", QStringLiteral("【客户名称】: 此项是必填项。")},
+        {"A-02", "李记", "-1", QStringLiteral("【信用天数】：-1  ＜  【最小值】：0")},
+        {"A-03", "王记", "400", QStringLiteral("【信用天数】：400  ＞  【最大值】：365")},
+        {"A 01", "赵记", "", QStringLiteral("客户编号【A 01】:\r\n它包含有无效的字符。")},
+        {"编号", "赵记", "", QStringLiteral("客户编号【编号】:\r\n它包含有无效的字符。")},
+        {"A,1", "赵记", "", QStringLiteral("客户编号【A,1】:\r\n它包含有无效的字符。")},
+        {"A-04", "张记商行", "", QStringLiteral("客户名称【张记商行】:\r\n") + used},
+        {"A-05", "孙记", "30", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        TfrmBaseDataEdit *w = open("frmCustomer", QString(), 1);
+        // The first automatic code is taken: the next one has a suffix.
+        EXPECT_EQ(shown(w, "CustomerCode"), QStringLiteral("100001-1"));
+        type(w, "CustomerCode", QString::fromUtf8(c.code));
+        type(w, "CustomerName", QString::fromUtf8(c.name));
+        type(w, "CreditDays", QString::fromUtf8(c.creditDays));
+        const int saves = requestsOf("SaveBaseData");
+        EXPECT_EQ(w->BaseDataProcSave(), c.error);
+        EXPECT_EQ(requestsOf("SaveBaseData"), saves + (c.error.isEmpty() ? 1 : 0));
+        EXPECT_EQ(w->IsOk, c.error.isEmpty());
+        w->close();
+        delete w;
+    }
+
+    // An empty code takes the automatic one.
+    TfrmBaseDataEdit *w = open("frmCustomer", QString(), 1);
+    type(w, "CustomerCode", QString());
+    type(w, "CustomerName", QStringLiteral("周记"));
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    EXPECT_EQ(cell(serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + w->KeyFieldValue()), 0, "CustomerCode"),
+              QStringLiteral("100001-1"));
+}
+
+TEST_F(BaseDataEditTest, ParentEqualToItselfIsRefusedWithoutAServerCall)
+{
+    const QString top = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                   {QStringLiteral("GoodsTypeName"), QStringLiteral("服装")}});
+    TfrmBaseDataEdit *w = open("frmGoodsType", top, 2);
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("ParentNo"), top));
+    const int saves = requestsOf("SaveBaseData");
+    EXPECT_EQ(w->BaseDataProcSave(), QStringLiteral("【上级类别】不允许是其本身。"));
+    EXPECT_EQ(requestsOf("SaveBaseData"), saves);
+}
+
+TEST_F(BaseDataEditTest, SecondWindowOnTheSameRecordGetsTheConflict)
+{
+    const QString key = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C001")},
+                                                  {QStringLiteral("CustomerName"), QStringLiteral("东方百货")}});
+    TfrmBaseDataEdit *first = open("frmCustomer", key, 2);
+    TfrmBaseDataEdit *second = nullptr;
+    {
+        // A second window of the same module (another user's copy).
+        const TModuleClass *m = GetModuleByCode(u"frmCustomer");
+        TfrmBase *form = nullptr;
+        ASSERT_TRUE(CreateModuleForm(form, QStringLiteral("frmCustomerEdit")));
+        second = qobject_cast<TfrmBaseDataEdit *>(form);
+        second->MP = infoOf(*m);
+        second->setKeyFieldValue(key);
+        second->EditTypeFlag = 2;
+        second->show();
+        QApplication::processEvents();
+    }
+    type(first, "TelephoneNo", QStringLiteral("0571-111"));
+    EXPECT_EQ(first->BaseDataProcSave(), QString());
+
+    type(second, "TelephoneNo", QStringLiteral("0571-222"));
+    const QString error = second->BaseDataProcSave();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("客户编号【C001】:\r\n") + remote::HintTextOfName(QStringLiteral("SaveHint_EditByOthers"))))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("    客户名称: 东方百货"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("    编辑时间: "))) << error.toStdString();
+    EXPECT_FALSE(second->IsOk);
+    EXPECT_EQ(shown(second, "TelephoneNo"), QStringLiteral("0571-222"));
+    EXPECT_EQ(cell(serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key), 0, "TelephoneNo"),
+              QStringLiteral("0571-111"));
+}
+
+TEST_F(BaseDataEditTest, ClosingAsksOnlyWhenTheRecordChanged)
+{
+    const QString key = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C002")},
+                                                  {QStringLiteral("CustomerName"), QStringLiteral("西城商店")}});
+    TfrmBaseDataEdit *w = open("frmCustomer", key, 2);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u'\n').toStdString();
+
+    // An untouched new record does not ask either.
+    TfrmBaseDataEdit *added = open("frmCustomer", QString(), 1);
+    EXPECT_TRUE(added->close());
+    EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u'\n').toStdString();
+
+    // A changed one asks; "no" closes without saving.
+    w->show();
+    QApplication::processEvents();
+    type(w, "CustomerName", QStringLiteral("西城商店二部"));
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(shownMessages.size(), 1);
+    EXPECT_EQ(shownMessages.first(), QStringLiteral("【客户】：数据未保存。\n是否要保存？"));
+    EXPECT_EQ(cell(serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key), 0, "CustomerName"),
+              QStringLiteral("西城商店"));
+
+    // "Save" from the question saves; a save that fails keeps the window open.
+    answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
+    w->show();
+    QApplication::processEvents();
+    type(w, "CustomerName", QString());
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    type(w, "CustomerName", QStringLiteral("西城商店二部"));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(cell(serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key), 0, "CustomerName"),
+              QStringLiteral("西城商店二部"));
+}
+
+TEST_F(BaseDataEditTest, GoodsSavesItsSKUsAndRefusesDuplicates)
+{
+    loginState().GoodsColorEnabled = true;
+    loginState().GoodsSizeEnabled = true;
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                    {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    ASSERT_EQ(addRecord("frmSizeType", {{QStringLiteral("SizeTypeCode"), QStringLiteral("01")},
+                                        {QStringLiteral("SizeTypeName"), QStringLiteral("上衣尺码")}}),
+              QStringLiteral("1"));
+    QStringList sizes;
+    for (const char *code : {"S", "M", "L"})
+        sizes << addRecord("frmSize", {{QStringLiteral("SizeCode"), QString::fromLatin1(code)},
+                                       {QStringLiteral("SizeName"), QString::fromLatin1(code) + QStringLiteral("码")}});
+    for (int i = 0; i < sizes.size(); ++i)
+        addRecord("frmSizeGroup", {{QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
+                                   {QStringLiteral("SerialNo"), QString::number(i + 1)},
+                                   {QStringLiteral("SizeNo"), sizes[i]}});
+    const QString red = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("R")},
+                                               {QStringLiteral("ColorName"), QStringLiteral("红色")}});
+    const QString blue = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("B")},
+                                                {QStringLiteral("ColorName"), QStringLiteral("蓝色")}});
+
+    auto *goods = qobject_cast<TfrmGoodsEdit *>(open("frmGoods", QString(), 1));
+    ASSERT_TRUE(goods);
+    EXPECT_EQ(goods->fieldText(QStringLiteral("SizeTypeNo")), QStringLiteral("1"));
+    EXPECT_EQ(goods->Sizes.rowCount(), 3);
+    EXPECT_EQ(goods->ColorBase.rowCount(), 2);
+    ASSERT_TRUE(goods->addColor(red.toInt()));
+    ASSERT_TRUE(goods->addColor(blue.toInt()));
+    ASSERT_TRUE(goods->setFieldText(QStringLiteral("GoodsTypeNo"), goodsType));
+    type(goods, "GoodsName", QStringLiteral("纯棉衬衫"));
+    ASSERT_EQ(goods->BaseDataProcSave(), QString());
+    const QString goodsNo = goods->KeyFieldValue();
+    const DataSet skus = serverRows("frmGoodsSKU", QStringLiteral(" and a.GoodsNo=") + goodsNo);
+    QStringList stored;
+    for (int r = 0; r < skus.rowCount(); ++r)
+        stored << cell(skus, r, "SKU");
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"100001-B-L", "100001-B-M", "100001-B-S", "100001-R-L", "100001-R-M", "100001-R-S"}));
+    const DataSet stock = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + goodsNo);
+    EXPECT_EQ(cell(stock, 0, "ColorCount"), QStringLiteral("2"));
+    EXPECT_EQ(cell(stock, 0, "SizeCount"), QStringLiteral("3"));
+    delete goods;
+
+    // Two pairs with one SKU (letter case ignored) are refused before the server sees them.
+    auto *second = qobject_cast<TfrmGoodsEdit *>(open("frmGoods", QString(), 1));
+    ASSERT_TRUE(second->addColor(red.toInt()));
+    ASSERT_TRUE(second->setFieldText(QStringLiteral("GoodsTypeNo"), goodsType));
+    type(second, "GoodsName", QStringLiteral("亚麻衬衫"));
+    second->rebuildSKURows();
+    const int skuColumn = second->GoodsSKU.fieldIndex(u"SKU");
+    second->GoodsSKU.setText(second->skuRow(red.toInt(), sizes[0].toInt()), skuColumn, QStringLiteral("X-1"));
+    second->GoodsSKU.setText(second->skuRow(red.toInt(), sizes[1].toInt()), skuColumn, QStringLiteral("x-1"));
+    const int saves = requestsOf("SaveBaseData");
+    EXPECT_EQ(second->BaseDataProcSave(), QStringLiteral("【红色】+【S码】 -> 【X-1】\r\n【红色】+【M码】 -> 【x-1】\r\n\r\nSKU【x-1】: 该项已经存在了。"));
+
+    // An SKU of other goods is refused by the server's check.
+    second->GoodsSKU.setText(second->skuRow(red.toInt(), sizes[1].toInt()), skuColumn, QStringLiteral("100001-r-m"));
+    const QString used = second->BaseDataProcSave();
+    EXPECT_TRUE(used.startsWith(QStringLiteral("它已经被另一个数据使用。\r\n模块: 商品\r\n商品编号: 100001\r\nSKU: ")))
+        << used.toStdString();
+    EXPECT_EQ(requestsOf("SaveBaseData"), saves);
+}
+
+TEST_F(BaseDataEditTest, PromotionRateAndPercentageAddUpToHundred)
+{
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                    {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    const QString goodsNo = addRecord("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("P01")},
+                                                   {QStringLiteral("GoodsName"), QStringLiteral("促销衬衫")},
+                                                   {QStringLiteral("GoodsTypeNo"), goodsType}});
+    TfrmBaseDataEdit *w = open("frmGoodsPromotionSetting", goodsNo, 2);
+    ASSERT_TRUE(qobject_cast<TfrmGoodsPromotionSettingEdit *>(w));
+    type(w, "PromotionDiscountRate", QStringLiteral("15"));
+    auto *rate = qobject_cast<TTextFieldControl *>(w->controlOfField(QStringLiteral("PromotionDiscountRate")));
+    ASSERT_TRUE(rate->commit());
+    EXPECT_EQ(Currency::parse(w->fieldText(QStringLiteral("PricePercentage"))), Currency::parse(u"85"));
+    EXPECT_EQ(Currency::parse(shown(w, "PricePercentage")), Currency::parse(u"85"));
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    const DataSet stored = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + goodsNo);
+    EXPECT_EQ(Currency::parse(cell(stored, 0, "PricePercentage")), Currency::parse(u"85"));
+    EXPECT_EQ(Currency::parse(cell(stored, 0, "PromotionDiscountRate")), Currency::parse(u"15"));
+}
