@@ -12,6 +12,7 @@
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/RecentLog.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/controls/edit/TTextFieldControl.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 #include <map>
@@ -64,7 +66,13 @@ protected:
         };
         setModuleLookup(lookup);
         RegisterBaseDataEditClasses();
-        answerDialogs([](TfrmMessageDialog *dialog) { dialog->cancelButton()->click(); });
+        // Questions are answered "no", other messages confirmed.
+        answerDialogs([](TfrmMessageDialog *dialog) {
+            if (dialog->DialogType == TfrmMessageDialog::Question || dialog->DialogType == TfrmMessageDialog::YesNoCancel)
+                dialog->cancelButton()->click();
+            else
+                dialog->okButton()->click();
+        });
     }
 
     void TearDown() override
@@ -409,4 +417,70 @@ TEST_F(BaseDataEditTest, PromotionRateAndPercentageAddUpToHundred)
     const DataSet stored = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + goodsNo);
     EXPECT_EQ(Currency::parse(cell(stored, 0, "PricePercentage")), Currency::parse(u"85"));
     EXPECT_EQ(Currency::parse(cell(stored, 0, "PromotionDiscountRate")), Currency::parse(u"15"));
+}
+
+TEST_F(BaseDataEditTest, ContinueEditingAddsARecordOnEveryShow)
+{
+    const TModuleClass *customer = GetModuleByCode(u"frmCustomer");
+    WriteModuleViewSetting(customer->ModuleNo, QStringLiteral("ContinueEdit"), QStringLiteral("1"));
+    TfrmBase *form = nullptr;
+    ASSERT_TRUE(CreateModuleForm(form, QStringLiteral("frmCustomerEdit")));
+    auto *w = qobject_cast<TfrmBaseDataEdit *>(form);
+    w->MP = infoOf(*customer);
+    QStringList keys;
+    for (int i = 1; i <= 3; ++i) {
+        // The opener shows the window again with an empty key while the box stays ticked.
+        w->setKeyFieldValue(QString());
+        w->EditTypeFlag = 1;
+        whenModalShows([w, i](QWidget *) {
+            EXPECT_TRUE(w->continueEditChecked());
+            type(w, "CustomerName", QStringLiteral("连续客户") + QString::number(i));
+            w->btnSave->click();
+        });
+        w->showModal();
+        ASSERT_TRUE(w->IsOk) << i;
+        EXPECT_TRUE(w->continueEditChecked());
+        keys << w->KeyFieldValue();
+    }
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 3);
+    DataSet stored = serverRows("frmCustomer", QString());
+    EXPECT_EQ(stored.rowCount(), 3);
+    EXPECT_EQ(ReadModuleViewSetting(customer->ModuleNo, QStringLiteral("ContinueEdit")), QStringLiteral("1"));
+}
+
+TEST_F(BaseDataEditTest, PresetsResolveReferencesAndReportWhatIsInvalid)
+{
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                         {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmGoodsType")->ModuleNo);
+    const TModuleClass *goods = GetModuleByCode(u"frmGoods");
+    TfrmBase *form = nullptr;
+    ASSERT_TRUE(CreateModuleForm(form, QStringLiteral("frmGoodsEdit")));
+    auto *w = qobject_cast<TfrmBaseDataEdit *>(form);
+    w->MP = infoOf(*goods);
+    w->EditTypeFlag = 1;
+    w->AutoSaveAfterShow = true;
+
+    // A silent save with presets: the reference name becomes its key.
+    w->FieldValueList = {QStringLiteral("GoodsCode="), QStringLiteral("GoodsName=导入衬衫"),
+                         QStringLiteral("GoodsTypeName=男装"), QStringLiteral("RetailPrice=99.5")};
+    w->showModal();
+    EXPECT_TRUE(w->IsOk) << shownMessages.join(u'\n').toStdString();
+    EXPECT_EQ(w->FieldValueList_Error, QString());
+    const DataSet stored = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + w->KeyFieldValue());
+    EXPECT_EQ(cell(stored, 0, "GoodsTypeNo"), goodsType);
+    EXPECT_EQ(cell(stored, 0, "GoodsCode"), QStringLiteral("100001"));
+    EXPECT_EQ(Currency::parse(cell(stored, 0, "RetailPrice")), Currency::parse(u"99.5"));
+
+    // An unknown name of a required reference and a value a field refuses are reported.
+    w->setKeyFieldValue(QString());
+    w->FieldValueList = {QStringLiteral("GoodsName=另一件"), QStringLiteral("GoodsTypeName=女装"),
+                         QStringLiteral("RetailPrice=abc")};
+    // The silent save fails (the error dialog is answered); the user then closes the window.
+    QTimer::singleShot(600, w, [w] { w->close(); });
+    w->showModal();
+    EXPECT_FALSE(w->IsOk);
+    EXPECT_EQ(w->FieldValueList_Error, QStringLiteral("商品类别【女装】：该数据是无效的。\n零售价【abc】：该数据是无效的。"));
+    EXPECT_TRUE(w->btnPaste->isHidden());
+    EXPECT_TRUE(w->ckbContinueEdit->isHidden());
 }
