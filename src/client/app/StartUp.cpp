@@ -1,6 +1,7 @@
 #include "client/app/StartUp.h"
 
 #include "client/admin/TfrmEmployeeModuleOperationRight.h"
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/SeedCacheFiles.h"
 #include "client/maps/TfrmBaseMap.h"
@@ -33,6 +34,7 @@ void RegisterWindowClasses()
 {
     RegisterMapWindowClass();
     RegisterRightsEditorClass();
+    RegisterBaseDataEditClasses();
     InstallSelectionHooks();
 }
 
