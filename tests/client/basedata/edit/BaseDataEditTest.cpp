@@ -168,7 +168,8 @@ TEST_F(BaseDataEditTest, CustomerIsAddedEditedAndViewed)
         EXPECT_FALSE(add->btnPaste->isHidden());
         type(add, "CustomerName", QStringLiteral("华东贸易公司"));
         type(add, "TelephoneNo", QStringLiteral("021-5550101"));
-        add->btnSave->click();
+        // Enter is the save button's hot key.
+        pressKey(add, Qt::Key_Return);
     });
     add->showModal();
     ASSERT_TRUE(add->IsOk) << shownMessages.join(u'\n').toStdString();
@@ -246,6 +247,21 @@ TEST_F(BaseDataEditTest, SaveChecksStopBeforeTheServer)
         delete w;
     }
 
+    // A ticked box needs its dependent fields.
+    {
+        TfrmBaseDataEdit *w = open("frmCustomer", QString(), 1);
+        type(w, "CustomerName", QStringLiteral("伙伴公司"));
+        auto *box = qobject_cast<QCheckBox *>(w->controlOfField(QStringLiteral("SendOrderInfoAfterAudited"))->input());
+        ASSERT_TRUE(box);
+        box->click();
+        EXPECT_TRUE(w->controlOfField(QStringLiteral("UserIp"))->input()->isEnabled());
+        EXPECT_EQ(w->BaseDataProcSave(), QStringLiteral("【审核后发送单据】：已勾选。\r\n请填写【对方服务器地址】"));
+        box->click();
+        EXPECT_FALSE(w->controlOfField(QStringLiteral("UserIp"))->input()->isEnabled());
+        w->close();
+        delete w;
+    }
+
     // An empty code takes the automatic one.
     TfrmBaseDataEdit *w = open("frmCustomer", QString(), 1);
     type(w, "CustomerCode", QString());
@@ -264,6 +280,17 @@ TEST_F(BaseDataEditTest, ParentEqualToItselfIsRefusedWithoutAServerCall)
     const int saves = requestsOf("SaveBaseData");
     EXPECT_EQ(w->BaseDataProcSave(), QStringLiteral("【上级类别】不允许是其本身。"));
     EXPECT_EQ(requestsOf("SaveBaseData"), saves);
+    w->close();
+
+    // A child may not become the parent of its own parent.
+    const QString child = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("0101")},
+                                                     {QStringLiteral("GoodsTypeName"), QStringLiteral("衬衫")},
+                                                     {QStringLiteral("ParentNo"), top}});
+    TfrmBaseDataEdit *again = open("frmGoodsType", top, 2);
+    ASSERT_TRUE(again->setFieldText(QStringLiteral("ParentNo"), child));
+    EXPECT_EQ(again->BaseDataProcSave(),
+              QStringLiteral("【衬衫】: ") + remote::HintTextOfName(QStringLiteral("SaveHint_ParentTypeCanNotBeSubTypeOfItself")));
+    EXPECT_EQ(requestsOf("SaveBaseData"), saves + 1);  // only the child's own save above
 }
 
 TEST_F(BaseDataEditTest, SecondWindowOnTheSameRecordGetsTheConflict)
