@@ -515,6 +515,7 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
     FieldValueList_Error = ApplyFieldValues(FieldValueList);
     dsDetail->setDataSet(&dtsDetail, 0);
     dsDetail->displayAll();
+    RelatedField_OnClick();
     AfterRecordOpened();
     copyRecordToSnapshot();
 }

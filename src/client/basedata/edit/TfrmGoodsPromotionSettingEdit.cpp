@@ -27,6 +27,12 @@ void TfrmGoodsPromotionSettingEdit::AfterFormShow()
     applyPromotionType();
 }
 
+void TfrmGoodsPromotionSettingEdit::AfterRecordOpened()
+{
+    TfrmBaseDataEdit::AfterRecordOpened();
+    applyPromotionType();
+}
+
 void TfrmGoodsPromotionSettingEdit::applyPromotionType()
 {
     if (dtsDetail.rowCount() == 0)

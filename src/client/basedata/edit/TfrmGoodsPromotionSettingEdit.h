@@ -20,6 +20,9 @@ public:
     // Enables the price inputs by the promotion type.
     void applyPromotionType();
 
+protected:
+    void AfterRecordOpened() override;
+
 private:
     void onWritten(int column);
 

@@ -321,6 +321,8 @@ TEST_F(BaseDataEditTest, SecondWindowOnTheSameRecordGetsTheConflict)
     EXPECT_TRUE(error.contains(QStringLiteral("    客户名称: 东方百货"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("    编辑时间: "))) << error.toStdString();
     EXPECT_FALSE(second->IsOk);
+    // The window's text is the only message: the wrapper's hint is not shown as well.
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
     EXPECT_EQ(shown(second, "TelephoneNo"), QStringLiteral("0571-222"));
     EXPECT_EQ(cell(serverRows("frmCustomer", QStringLiteral(" and a.CustomerNo=") + key), 0, "TelephoneNo"),
               QStringLiteral("0571-111"));
@@ -440,6 +442,20 @@ TEST_F(BaseDataEditTest, PromotionRateAndPercentageAddUpToHundred)
     ASSERT_TRUE(rate->commit());
     EXPECT_EQ(Currency::parse(w->fieldText(QStringLiteral("PricePercentage"))), Currency::parse(u"85"));
     EXPECT_EQ(Currency::parse(shown(w, "PricePercentage")), Currency::parse(u"85"));
+
+    // Ticking the promotion fills the dates and enables the promotion inputs.
+    loginState().ServerDateTime = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+    EXPECT_FALSE(w->controlOfField(QStringLiteral("PromotionBeginDate"))->input()->isEnabled());
+    qobject_cast<QCheckBox *>(w->controlOfField(QStringLiteral("PromotionFlag"))->input())->click();
+    EXPECT_EQ(w->fieldText(QStringLiteral("PromotionBeginDate")).left(10), QStringLiteral("2026-03-01"));
+    EXPECT_EQ(w->fieldText(QStringLiteral("PromotionEndDate")).left(10), QStringLiteral("2026-03-31"));
+    EXPECT_TRUE(w->controlOfField(QStringLiteral("PromotionBeginDate"))->input()->isEnabled());
+    // Without a promotion type the price inputs stay off; type 10 is a discount.
+    EXPECT_FALSE(w->controlOfField(QStringLiteral("PromotionDiscountRate"))->input()->isEnabled());
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("PromotionTypeNo"), QStringLiteral("10")));
+    qobject_cast<TfrmGoodsPromotionSettingEdit *>(w)->applyPromotionType();
+    EXPECT_TRUE(w->controlOfField(QStringLiteral("PromotionDiscountRate"))->input()->isEnabled());
+    EXPECT_FALSE(w->controlOfField(QStringLiteral("PromotionPrice"))->input()->isEnabled());
     EXPECT_EQ(w->BaseDataProcSave(), QString());
     const DataSet stored = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + goodsNo);
     EXPECT_EQ(Currency::parse(cell(stored, 0, "PricePercentage")), Currency::parse(u"85"));
