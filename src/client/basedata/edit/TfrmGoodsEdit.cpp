@@ -215,6 +215,9 @@ void TfrmGoodsEdit::createSKUPanel()
     dbgGoodsSKU = new TDBGrid(pnlSKU);
     dbgGoodsSKU->setObjectName(QStringLiteral("dbgGoodsSKU"));
     dbgGoodsSKU->setGeometry(8, 216, SKUPanelWidth - 16, h - 216 - 56);
+    paintColorCells(dbgGoodsSKU);
+    connect(dbgGoodsSKU->dataSetModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) { matrixEdited(topLeft, bottomRight); });
 
     lblSKUTip = new QLabel(TranslateText("默认") + bracket(TranslateText("商品SKU")) + QStringLiteral("= ")
                                + TranslateText("商品编号") + QStringLiteral(" + ") + TranslateText("颜色编号")
@@ -234,7 +237,7 @@ void TfrmGoodsEdit::refreshGrids()
     if (dbgColorBase) {
         dbgColorBase->setDataSet(&ColorBase);
         dbgGoodsColor->setDataSet(&GoodsColor);
-        dbgGoodsSKU->setDataSet(&GoodsSKU);
+        rebuildSKUMatrix();
     }
 }
 
@@ -473,8 +476,71 @@ void TfrmGoodsEdit::rebuildSKURows()
         }
     }
     m_codeOfDefaults = code;
-    if (dbgGoodsSKU)
-        dbgGoodsSKU->refresh();
+    rebuildSKUMatrix();
+}
+
+void TfrmGoodsEdit::rebuildSKUMatrix()
+{
+    QList<FieldDef> fields = colorStructure().fields();
+    for (int s = 0; s < std::max<int>(Sizes.rowCount(), 1); ++s) {
+        const int sizeNo = s < Sizes.rowCount() ? Sizes.int32Value(s, 0) : 0;
+        fields << FieldDef::make(QStringLiteral("S_") + QString::number(sizeNo), FieldKind::Text);
+    }
+    m_buildingMatrix = true;
+    SKUMatrix = DataSet(fields);
+    const int skuColumn = GoodsSKU.fieldIndex(u"SKU");
+    for (int c = 0; c < GoodsColor.rowCount(); ++c) {
+        const int row = SKUMatrix.appendRow();
+        for (int f = 0; f < 4; ++f) {
+            if (!GoodsColor.isNull(c, f))
+                SKUMatrix.setValue(row, f, GoodsColor.value(c, f));
+        }
+        for (int f = 4; f < SKUMatrix.fieldCount(); ++f) {
+            const int sku = skuColumn >= 0 ? skuRow(GoodsColor.int32Value(c, 0), SKUMatrix.field(f).name.mid(2).toInt()) : -1;
+            if (sku >= 0 && !GoodsSKU.isNull(sku, skuColumn))
+                SKUMatrix.setText(row, f, GoodsSKU.text(sku, skuColumn));
+        }
+    }
+    if (dbgGoodsSKU) {
+        dbgGoodsSKU->setDataSet(&SKUMatrix);
+        dbgGoodsSKU->setColumnTitle(1, TranslateText("颜色编号"));
+        dbgGoodsSKU->setColumnTitle(2, TranslateText("颜色"));
+        for (int f = 4; f < SKUMatrix.fieldCount(); ++f) {
+            const int s = f - 4;
+            dbgGoodsSKU->setColumnTitle(f, s < Sizes.rowCount() ? Sizes.text(s, 2) : QStringLiteral("SKU"));
+        }
+        for (int hidden : {0, 3}) {
+            const int column = dbgGoodsSKU->gridColumn(hidden);
+            if (column >= 0)
+                dbgGoodsSKU->setColumnHidden(column, true);
+        }
+    }
+    m_buildingMatrix = false;
+}
+
+void TfrmGoodsEdit::matrixEdited(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (m_buildingMatrix || !dbgGoodsSKU)
+        return;
+    const int skuColumn = GoodsSKU.fieldIndex(u"SKU");
+    if (skuColumn < 0)
+        return;
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+        const int row = dbgGoodsSKU->sourceRow(r);
+        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+            const int field = dbgGoodsSKU->fieldColumn(c);
+            if (row < 0 || field < 4)
+                continue;
+            const int sku = skuRow(SKUMatrix.int32Value(row, 0), SKUMatrix.field(field).name.mid(2).toInt());
+            if (sku < 0)
+                continue;
+            const QString text = SKUMatrix.isNull(row, field) ? QString() : SKUMatrix.text(row, field).trimmed();
+            if (text.isEmpty())
+                GoodsSKU.setNull(sku, skuColumn);
+            else
+                GoodsSKU.setText(sku, skuColumn, text);
+        }
+    }
 }
 
 QString TfrmGoodsEdit::CheckRelatedFields()

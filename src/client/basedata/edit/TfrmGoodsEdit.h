@@ -3,6 +3,7 @@
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 
 class QLabel;
+class QModelIndex;
 
 namespace tessaro {
 
@@ -27,6 +28,10 @@ public:
     DataSet Sizes;
     DataSet GoodsSKU;
     QByteArray GoodsSKUOriginalData;
+    // What the SKU grid shows: one row per colour (ColorNo, ColorCode, ColorName,
+    // BackgroundColor), then one SKU column per size ("S_" + size number; "S_0" without sizes).
+    // A cell typed in the grid writes the SKU of its colour-size pair into GoodsSKU.
+    DataSet SKUMatrix;
 
     QWidget *pnlSKU = nullptr;
     TDBGrid *dbgColorBase = nullptr;
@@ -47,6 +52,8 @@ public:
     void rebuildSKURows();
     // The row of a colour-size pair in GoodsSKU; -1 when none.
     int skuRow(int colorNo, int sizeNo) const;
+    // Rebuilds SKUMatrix from the SKU rows.
+    void rebuildSKUMatrix();
 
     void InitForm() override;
     QString CheckRelatedFields() override;
@@ -63,8 +70,10 @@ private:
     void refreshGrids();
     QString defaultSKU(const QString &goodsCode, int colorRow, int sizeRow) const;
     void onWritten(int column);
+    void matrixEdited(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     QString m_codeOfDefaults;
+    bool m_buildingMatrix = false;
 };
 
 }

@@ -16,6 +16,7 @@
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/controls/edit/TTextFieldControl.h"
+#include "client/windows/grid/TDBGrid.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
@@ -413,10 +414,19 @@ TEST_F(BaseDataEditTest, GoodsSavesItsSKUsAndRefusesDuplicates)
     ASSERT_TRUE(second->addColor(red.toInt()));
     ASSERT_TRUE(second->setFieldText(QStringLiteral("GoodsTypeNo"), goodsType));
     type(second, "GoodsName", QStringLiteral("亚麻衬衫"));
-    second->rebuildSKURows();
+    // The SKU grid: one row per colour, one column per size; typing a cell sets that pair's SKU.
+    ASSERT_TRUE(second->dbgGoodsSKU);
+    EXPECT_EQ(second->SKUMatrix.rowCount(), 1);
+    EXPECT_EQ(second->SKUMatrix.fieldCount(), 4 + 3);
+    auto typeSku = [second](const QString &sizeNo, const QString &text) {
+        TDBGrid *grid = second->dbgGoodsSKU;
+        const QModelIndex index = grid->model()->index(grid->gridRowOf(0), grid->gridColumn(second->SKUMatrix.fieldIndex(QStringLiteral("S_") + sizeNo)));
+        EXPECT_TRUE(grid->model()->setData(index, text));
+    };
+    typeSku(sizes[0], QStringLiteral("X-1"));
+    typeSku(sizes[1], QStringLiteral("x-1"));
     const int skuColumn = second->GoodsSKU.fieldIndex(u"SKU");
-    second->GoodsSKU.setText(second->skuRow(red.toInt(), sizes[0].toInt()), skuColumn, QStringLiteral("X-1"));
-    second->GoodsSKU.setText(second->skuRow(red.toInt(), sizes[1].toInt()), skuColumn, QStringLiteral("x-1"));
+    EXPECT_EQ(second->GoodsSKU.text(second->skuRow(red.toInt(), sizes[0].toInt()), skuColumn), QStringLiteral("X-1"));
     const int saves = requestsOf("SaveBaseData");
     EXPECT_EQ(second->BaseDataProcSave(), QStringLiteral("【红色】+【S码】 -> 【X-1】\r\n【红色】+【M码】 -> 【x-1】\r\n\r\nSKU【x-1】: 该项已经存在了。"));
 
