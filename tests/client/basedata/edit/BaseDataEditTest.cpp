@@ -3,6 +3,7 @@
 // percentages and the unsaved-change question.
 #include "client/cache/CacheTestSupport.h"
 #include "client/selection/SelectionTestSupport.h"
+#include "client/selection/TfrmSelectBaseData.h"
 
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/edit/TfrmGoodsEdit.h"
@@ -536,4 +537,30 @@ TEST_F(BaseDataEditTest, PresetsResolveReferencesAndReportWhatIsInvalid)
     EXPECT_EQ(w->FieldValueList_Error, QStringLiteral("商品类别【女装】：该数据是无效的。\n零售价【abc】：该数据是无效的。"));
     EXPECT_TRUE(w->btnPaste->isHidden());
     EXPECT_TRUE(w->ckbContinueEdit->isHidden());
+}
+
+TEST_F(BaseDataEditTest, PasteCopiesAnotherRecordButNotItsCodeOrKey)
+{
+    const QString source = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("S01")},
+                                                     {QStringLiteral("CustomerName"), QStringLiteral("样板客户")},
+                                                     {QStringLiteral("TelephoneNo"), QStringLiteral("010-888")},
+                                                     {QStringLiteral("Region"), QStringLiteral("华北")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmCustomer")->ModuleNo);
+    TfrmBaseDataEdit *w = open("frmCustomer", QString(), 1);
+    const QString code = shown(w, "CustomerCode");
+    whenModalShows([source](QWidget *modal) {
+        auto *selector = qobject_cast<TfrmSelectBaseData *>(modal);
+        ASSERT_TRUE(selector);
+        EXPECT_TRUE(selector->locateKey(source));
+        selector->choose();
+    }, w);
+    pressKey(w, Qt::Key_F5);
+    EXPECT_EQ(shown(w, "TelephoneNo"), QStringLiteral("010-888"));
+    EXPECT_EQ(shown(w, "Region"), QStringLiteral("华北"));
+    EXPECT_EQ(shown(w, "CustomerCode"), code);
+    // The name is unique: the pasted copy needs its own before it saves.
+    EXPECT_TRUE(w->BaseDataProcSave().contains(QStringLiteral("样板客户")));
+    type(w, "CustomerName", QStringLiteral("新客户"));
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    EXPECT_NE(w->KeyFieldValue(), source);
 }
