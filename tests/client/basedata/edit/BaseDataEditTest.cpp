@@ -16,6 +16,7 @@
 #include "client/windows/base/RecentLog.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/TFieldControl.h"
+#include "client/windows/controls/edit/TImageFieldControl.h"
 #include "client/windows/controls/edit/TTextFieldControl.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/data/Packet.h"
@@ -24,6 +25,7 @@
 #include "core/metadata/Modules.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -563,4 +565,22 @@ TEST_F(BaseDataEditTest, PasteCopiesAnotherRecordButNotItsCodeOrKey)
     type(w, "CustomerName", QStringLiteral("新客户"));
     EXPECT_EQ(w->BaseDataProcSave(), QString());
     EXPECT_NE(w->KeyFieldValue(), source);
+}
+
+TEST_F(BaseDataEditTest, CompanyLogoPictureIsSavedAndBecomesTheIcon)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = local.path() + QStringLiteral("/logo.png");
+    ASSERT_TRUE(picture.save(file));
+    TfrmBaseDataEdit *w = open("frmCompany", QString(), 1);
+    type(w, "CompanyName", QStringLiteral("新华制衣有限公司"));
+    auto *logo = qobject_cast<TImageFieldControl *>(w->controlOfField(QStringLiteral("CompanyLogo")));
+    ASSERT_TRUE(logo);
+    ASSERT_TRUE(logo->loadPictureFile(file));
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    const DataSet stored = serverRows("frmCompany", QStringLiteral(" and a.CompanyNo=") + w->KeyFieldValue());
+    EXPECT_EQ(QByteArray::fromBase64(cell(stored, 0, "CompanyLogo").toLatin1()), fileBytes(file));
+    EXPECT_EQ(loginState().CompanyName, QStringLiteral("新华制衣有限公司"));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
