@@ -10,6 +10,7 @@
 #include "client/selection/LibraryLookup.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/selection/StructureView.h"
+#include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
 #include "client/selection/TfrmTreeView.h"
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/ModuleForms.h"
@@ -950,15 +951,22 @@ QString TfrmBaseDataEdit::CheckOwnComponent()
     if (m->ModuleCode != QLatin1String("frmSelfMadeMaterialComponent")
         && m->ModuleCode != QLatin1String("frmOutsourcingMaterialComponent"))
         return QString();
-    const int item = fieldText(m->FirstPrimaryKeyField).toInt();
-    const int material = fieldText(m->SecondPrimaryKeyField).toInt();
+    const std::optional<TBaseDataWithTwoKeyFieldClass::Modules> modules = TBaseDataWithTwoKeyFieldClass::modulesOf(*m);
+    if (!modules)
+        return QString();
+    const int item = fieldText(modules->firstKeyField).toInt();
+    const int material = fieldText(modules->secondKeyField).toInt();
     if (item == 0 || material == 0)
         return QString();
-    const StructureData structure = StructureData::fromLibrary();
+    // The lists as cached, with this record's row in them.
+    StructureData structure = StructureData::fromLibrary();
+    StructureComponent self;
+    self.no = material;
+    structure.add(item, self);
     QList<int> pending{material};
     QSet<int> seen;
     bool loops = false;
-    while (!pending.isEmpty() && !loops) {
+    while (!pending.isEmpty()) {
         const int no = pending.takeFirst();
         if (no == item) {
             loops = true;
@@ -973,13 +981,13 @@ QString TfrmBaseDataEdit::CheckOwnComponent()
     if (!loops)
         return QString();
     QString itemName = QString::number(item);
-    if (const TModuleClass *material = GetModuleByCode(u"frmMaterial")) {
-        const int row = cache::baseDataLibrary().findRecord(material->ModuleNo, QString::number(item));
-        const DataSet *rows = row >= 0 ? cachedRows(material->ModuleNo) : nullptr;
-        if (rows && rows->fieldIndex(material->PrimaryNameField) >= 0)
-            itemName = rows->text(row, rows->fieldIndex(material->PrimaryNameField));
+    if (const TModuleClass *owner = modules->first) {
+        const int row = cache::baseDataLibrary().findRecord(owner->ModuleNo, QString::number(item));
+        const DataSet *rows = row >= 0 ? cachedRows(owner->ModuleNo) : nullptr;
+        if (rows && rows->fieldIndex(owner->PrimaryNameField) >= 0)
+            itemName = rows->text(row, rows->fieldIndex(owner->PrimaryNameField));
     }
-    const QString text = captionOf(m->FirstPrimaryKeyField) + bracket(itemName) + QStringLiteral(":") + br()
+    const QString text = captionOf(modules->firstKeyField) + bracket(itemName) + QStringLiteral(":") + br()
                          + TranslateText("它在自己的组成清单中。");
     ShowHintMessage(text);
     ShowStructure(item, itemName);

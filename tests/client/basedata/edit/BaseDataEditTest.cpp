@@ -584,3 +584,34 @@ TEST_F(BaseDataEditTest, CompanyLogoPictureIsSavedAndBecomesTheIcon)
     EXPECT_EQ(loginState().CompanyName, QStringLiteral("新华制衣有限公司"));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
+
+TEST_F(BaseDataEditTest, ComponentListMayNotContainItsOwnItem)
+{
+    auto material = [](const char *code) {
+        return addRecord("frmSelfMadeMaterial", {{QStringLiteral("MaterialCode"), QString::fromLatin1(code)},
+                                                 {QStringLiteral("MaterialName"), QStringLiteral("半成品") + QString::fromLatin1(code)},
+                                                 {QStringLiteral("MaterialSourceTypeNo"), QStringLiteral("2")}});
+    };
+    const QString a = material("A01");
+    const QString b = material("B01");
+    addRecord("frmSelfMadeMaterialComponent", {{QStringLiteral("SelfMadeMaterialNo"), a},
+                                               {QStringLiteral("MaterialNo"), b},
+                                               {QStringLiteral("Quantity"), QStringLiteral("1")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmSelfMadeMaterialComponent")->ModuleNo);
+
+    // B gets A as a component while A holds B: refused, and the structure is shown.
+    TfrmBaseDataEdit *w = open("frmSelfMadeMaterialComponent", QString(), 1);
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("SelfMadeMaterialNo"), b));
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("MaterialNo"), a));
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("Quantity"), QStringLiteral("1")));
+    bool structureShown = false;
+    whenModalShows([&structureShown](QWidget *modal) {
+        structureShown = modal->windowTitle().startsWith(QStringLiteral("结构"));
+        modal->close();
+    }, w);
+    const int saves = requestsOf("SaveBaseData");
+    const QString error = w->BaseDataProcSave();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("【半成品B01】:\r\n它在自己的组成清单中。"))) << error.toStdString();
+    EXPECT_TRUE(structureShown);
+    EXPECT_EQ(requestsOf("SaveBaseData"), saves);
+}
