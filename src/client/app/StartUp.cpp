@@ -1,6 +1,7 @@
 #include "client/app/StartUp.h"
 
 #include "client/admin/TfrmEmployeeModuleOperationRight.h"
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/SeedCacheFiles.h"
 #include "client/basedata/list/TfrmBaseData.h"
@@ -34,6 +35,7 @@ void RegisterWindowClasses()
 {
     RegisterMapWindowClass();
     RegisterRightsEditorClass();
+    RegisterBaseDataEditClasses();
     InstallSelectionHooks();
     RegisterBaseDataListClass();
 }
