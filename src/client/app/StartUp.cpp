@@ -4,6 +4,7 @@
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/SeedCacheFiles.h"
+#include "client/basedata/BaseDataEditor.h"
 #include "client/basedata/list/TfrmBaseData.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/remote/ServerConnection.h"
@@ -38,6 +39,7 @@ void RegisterWindowClasses()
     RegisterBaseDataEditClasses();
     InstallSelectionHooks();
     RegisterBaseDataListClass();
+    InstallBaseDataEditor();
 }
 
 bool PrepareStartUp(bool quiet, QString *error)

@@ -217,6 +217,8 @@ void FieldAssembler::addStandardTrio(Table &t)
             continue;
         if (TModuleFieldClass *f = addCopy(t, *nameField, nameField->FieldName + QLatin1Char('_') + language)) {
             r.setFieldUseType(*f, QString());
+            // The caption names the language, so the edit window tells the names apart.
+            r.SetFieldCaption(*f, nameField->FieldCaption + QLatin1Char('(') + language + QLatin1Char(')'));
             f->VisibleFlag = false;
             f->RequiredFlag = false;
             f->SearchFlag = false;
