@@ -615,3 +615,33 @@ TEST_F(BaseDataEditTest, ComponentListMayNotContainItsOwnItem)
     EXPECT_TRUE(structureShown);
     EXPECT_EQ(requestsOf("SaveBaseData"), saves);
 }
+
+TEST_F(BaseDataEditTest, ExistingMappingIsOverwrittenOnlyWhenTheUserAgrees)
+{
+    const QString customer = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C9")},
+                                                       {QStringLiteral("CustomerName"), QStringLiteral("映射客户")}});
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                         {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    const QString goods = addRecord("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G9")},
+                                                 {QStringLiteral("GoodsName"), QStringLiteral("映射商品")},
+                                                 {QStringLiteral("GoodsTypeNo"), goodsType}});
+    addRecord("frmCustomerGoodsMapping", {{QStringLiteral("CustomerNo"), customer},
+                                          {QStringLiteral("GoodsNo"), goods},
+                                          {QStringLiteral("CustomerGoodsCode"), QStringLiteral("KH-1")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmCustomerGoodsMapping")->ModuleNo);
+
+    TfrmBaseDataEdit *w = open("frmCustomerGoodsMapping", QString(), 1);
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("CustomerNo"), customer));
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("GoodsNo"), goods));
+    type(w, "CustomerGoodsCode", QStringLiteral("KH-2"));
+    // "No": refused.
+    EXPECT_EQ(w->BaseDataProcSave(), QStringLiteral("该项已经存在于另一个记录中了。"));
+    ASSERT_EQ(shownMessages.size(), 1);
+    EXPECT_TRUE(shownMessages.first().contains(QStringLiteral("即将执行以下操作：【覆盖】")));
+    // "Overwrite": the existing record takes the entered code.
+    answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    const DataSet stored = serverRows("frmCustomerGoodsMapping", QStringLiteral(" and a.CustomerNo=") + customer);
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(cell(stored, 0, "CustomerGoodsCode"), QStringLiteral("KH-2"));
+}
