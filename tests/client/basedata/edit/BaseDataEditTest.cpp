@@ -23,6 +23,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/Modules.h"
+#include "core/util/TextConversions.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -644,4 +645,29 @@ TEST_F(BaseDataEditTest, ExistingMappingIsOverwrittenOnlyWhenTheUserAgrees)
     const DataSet stored = serverRows("frmCustomerGoodsMapping", QStringLiteral(" and a.CustomerNo=") + customer);
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_EQ(cell(stored, 0, "CustomerGoodsCode"), QStringLiteral("KH-2"));
+}
+
+TEST_F(BaseDataEditTest, EmployeeLoginNeedsAPasswordAndTheSystemEmployeeAlwaysLogsIn)
+{
+    TfrmBaseDataEdit *w = open("frmEmployee", QString(), 1);
+    ASSERT_TRUE(w->btnFinanceFieldList);
+    ASSERT_TRUE(w->btnGoto_frmEmployeeModuleOperationRight);
+    EXPECT_TRUE(w->btnGoto_frmEmployeeModuleOperationRight->isHidden());
+    auto *login = qobject_cast<QCheckBox *>(w->controlOfField(QStringLiteral("CanLoginSystem"))->input());
+    ASSERT_TRUE(login);
+    if (!login->isChecked())
+        login->click();
+    EXPECT_TRUE(w->controlOfField(QStringLiteral("Password"))->input()->isEnabled());
+    type(w, "EmployeeName", QStringLiteral("新员工"));
+    type(w, "Password", QString());
+    const QString error = w->BaseDataProcSave();
+    EXPECT_EQ(error, QStringLiteral("【允许登录系统】：已勾选。\r\n请填写【密码】")) << error.toStdString();
+    w->close();
+
+    // The administrator (employee 1) can always log in: the box is ticked and locked; the rights
+    // button is offered for a saved employee.
+    TfrmBaseDataEdit *admin = open("frmEmployee", QStringLiteral("1"), 2);
+    ASSERT_TRUE(waitFor([admin] { return !admin->controlOfField(QStringLiteral("CanLoginSystem"))->input()->isEnabled(); }));
+    EXPECT_TRUE(TextToBool(admin->fieldText(QStringLiteral("CanLoginSystem"))));
+    EXPECT_FALSE(admin->btnGoto_frmEmployeeModuleOperationRight->isHidden());
 }
