@@ -114,6 +114,13 @@ QList<int> columnsOf(const DataSet &rows, const QStringList &names)
     return columns;
 }
 
+// The mapping modules, whose existing records are overwritten on request instead of refused.
+bool isMappingModule(const TModuleClass &m)
+{
+    return m.ModuleCode == QLatin1String("frmSupplierGoodsMapping") || m.ModuleCode == QLatin1String("frmCustomerGoodsMapping")
+           || m.ModuleCode == QLatin1String("frmSupplierMaterialMapping");
+}
+
 // A literal of the condition grammar for one key part: integers of integer fields as they are,
 // everything else quoted.
 QString keyLiteral(const TModuleFieldClass *field, const QString &part)
@@ -872,7 +879,7 @@ QString TfrmBaseDataEdit::CheckMultiPrimaryKeyField()
 {
     const TModuleClass *m = module();
     const QStringList keys = splitList(m->PrimaryKeyField);
-    if (keys.size() < 2 || !BaseDataOriginalData.isNull())
+    if (keys.size() < 2 || !BaseDataOriginalData.isNull() || isMappingModule(*m))
         return QString();
     const QList<int> columns = columnsOf(dtsDetail, keys);
     if (columns.isEmpty())
@@ -997,8 +1004,7 @@ QString TfrmBaseDataEdit::CheckOwnComponent()
 QString TfrmBaseDataEdit::CheckSupplierCustomerGoodsKeyField()
 {
     const TModuleClass *m = module();
-    if (m->ModuleCode != QLatin1String("frmSupplierGoodsMapping") && m->ModuleCode != QLatin1String("frmCustomerGoodsMapping")
-        && m->ModuleCode != QLatin1String("frmSupplierMaterialMapping"))
+    if (!isMappingModule(*m))
         return QString();
     const QStringList keys = splitList(m->PrimaryKeyField);
     const QList<int> keyColumns = columnsOf(dtsDetail, keys);
@@ -1012,7 +1018,8 @@ QString TfrmBaseDataEdit::CheckSupplierCustomerGoodsKeyField()
     const int codeColumn = rows->fieldIndex(m->PrimaryCodeField);
     const QString code = fieldText(m->PrimaryCodeField);
     const QString otherCode = codeColumn >= 0 ? rows->text(row, codeColumn) : QString();
-    if (key == KeyFieldValue() && code == otherCode)
+    // The record itself is no other record, whatever its code.
+    if (key == KeyFieldValue())
         return QString();
     const QString first = keys.value(0);
     const QString second = keys.value(1);

@@ -23,6 +23,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/Modules.h"
+#include "core/util/TextConversions.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -614,4 +615,59 @@ TEST_F(BaseDataEditTest, ComponentListMayNotContainItsOwnItem)
     EXPECT_TRUE(error.endsWith(QStringLiteral("【半成品B01】:\r\n它在自己的组成清单中。"))) << error.toStdString();
     EXPECT_TRUE(structureShown);
     EXPECT_EQ(requestsOf("SaveBaseData"), saves);
+}
+
+TEST_F(BaseDataEditTest, ExistingMappingIsOverwrittenOnlyWhenTheUserAgrees)
+{
+    const QString customer = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C9")},
+                                                       {QStringLiteral("CustomerName"), QStringLiteral("映射客户")}});
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                         {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    const QString goods = addRecord("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G9")},
+                                                 {QStringLiteral("GoodsName"), QStringLiteral("映射商品")},
+                                                 {QStringLiteral("GoodsTypeNo"), goodsType}});
+    addRecord("frmCustomerGoodsMapping", {{QStringLiteral("CustomerNo"), customer},
+                                          {QStringLiteral("GoodsNo"), goods},
+                                          {QStringLiteral("CustomerGoodsCode"), QStringLiteral("KH-1")}});
+    cache::baseDataLibrary().syncTable(GetModuleByCode(u"frmCustomerGoodsMapping")->ModuleNo);
+
+    TfrmBaseDataEdit *w = open("frmCustomerGoodsMapping", QString(), 1);
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("CustomerNo"), customer));
+    ASSERT_TRUE(w->setFieldText(QStringLiteral("GoodsNo"), goods));
+    type(w, "CustomerGoodsCode", QStringLiteral("KH-2"));
+    // "No": refused.
+    EXPECT_EQ(w->BaseDataProcSave(), QStringLiteral("该项已经存在于另一个记录中了。"));
+    ASSERT_EQ(shownMessages.size(), 1);
+    EXPECT_TRUE(shownMessages.first().contains(QStringLiteral("即将执行以下操作：【覆盖】")));
+    // "Overwrite": the existing record takes the entered code.
+    answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
+    EXPECT_EQ(w->BaseDataProcSave(), QString());
+    const DataSet stored = serverRows("frmCustomerGoodsMapping", QStringLiteral(" and a.CustomerNo=") + customer);
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(cell(stored, 0, "CustomerGoodsCode"), QStringLiteral("KH-2"));
+}
+
+TEST_F(BaseDataEditTest, EmployeeLoginNeedsAPasswordAndTheSystemEmployeeAlwaysLogsIn)
+{
+    TfrmBaseDataEdit *w = open("frmEmployee", QString(), 1);
+    ASSERT_TRUE(w->btnFinanceFieldList);
+    ASSERT_TRUE(w->btnGoto_frmEmployeeModuleOperationRight);
+    EXPECT_TRUE(w->btnGoto_frmEmployeeModuleOperationRight->isHidden());
+    auto *login = qobject_cast<QCheckBox *>(w->controlOfField(QStringLiteral("CanLoginSystem"))->input());
+    ASSERT_TRUE(login);
+    if (!login->isChecked())
+        login->click();
+    EXPECT_TRUE(w->controlOfField(QStringLiteral("Password"))->input()->isEnabled());
+    type(w, "EmployeeName", QStringLiteral("新员工"));
+    type(w, "Password", QString());
+    const QString error = w->BaseDataProcSave();
+    EXPECT_EQ(error, QStringLiteral("【允许登录系统】：已勾选。\r\n请填写【密码】")) << error.toStdString();
+    w->close();
+
+    // The administrator (employee 1) can always log in: the box is ticked and locked; the rights
+    // button is offered for a saved employee.
+    TfrmBaseDataEdit *admin = open("frmEmployee", QStringLiteral("1"), 2);
+    ASSERT_TRUE(waitFor([admin] { return !admin->controlOfField(QStringLiteral("CanLoginSystem"))->input()->isEnabled(); }));
+    EXPECT_TRUE(TextToBool(admin->fieldText(QStringLiteral("CanLoginSystem"))));
+    EXPECT_FALSE(admin->btnGoto_frmEmployeeModuleOperationRight->isHidden());
 }
