@@ -253,19 +253,19 @@ TEST_F(ServerMethodWrappersTest, AReadHandsOnTheUnpackedPacket)
 TEST_F(ServerMethodWrappersTest, ASaveShowsTheHintTextOfItsResultCode)
 {
     // The code comes from the server's own reply, rewritten by the proxy.
-    const qint64 code = login();
-    protocol::RpcTransport direct(Loopback, server->port());
-    const auto probe = test::callMethod(direct, "SaveBaseData",
-                                        {Value::fromInteger(300), Value(), Value(), Value::fromString(QString()),
-                                         Value::fromString(QString()), Value::fromInteger(0)},
-                                        code);
-    if (probe.httpStatus != 200)
-        GTEST_SKIP() << "the server does not save base data yet (HTTP " << probe.httpStatus << ")";
-
+    ASSERT_GT(login(), 0);
+    ASSERT_EQ(InterfaceEmployeeLogin(1, QString()), 0);
+    loginState().EmployeeNo = 1;
+    // A new customer the server accepts; the proxy turns its result into the conflict code.
+    DataSet record({*FieldDef::fromSqlType(QStringLiteral("CustomerCode"), QStringLiteral("varchar(255)")),
+                    *FieldDef::fromSqlType(QStringLiteral("CustomerName"), QStringLiteral("nvarchar(255)"))});
+    record.appendRow();
+    record.setText(0, 0, QStringLiteral("C900"));
+    record.setText(0, 1, QStringLiteral("冲突客户"));
     proxy->setMode(FaultProxy::Mode::RewriteResult);
     proxy->setResult(Value::fromInteger(test::TestEditByOthersCode));
-    QString key, second, hintText;
-    EXPECT_EQ(SaveBaseData(300, QByteArray(), QByteArray(), key, second), test::TestEditByOthersCode);
+    QString key, second;
+    EXPECT_EQ(SaveBaseData(12001, QByteArray(), encodePacket(record), key, second), test::TestEditByOthersCode);
     EXPECT_EQ(messages.errors, QStringList{QStringLiteral("数据已被其他人修改，请刷新后再保存。")});
 }
 

@@ -237,6 +237,21 @@ void TfrmGoodsEdit::refreshGrids()
     if (dbgColorBase) {
         dbgColorBase->setDataSet(&ColorBase);
         dbgGoodsColor->setDataSet(&GoodsColor);
+        // The colour grids show code and name; the key and the stored colour stay hidden.
+        for (TDBGrid *grid : {dbgColorBase, dbgGoodsColor}) {
+            grid->setColumnTitle(1, TranslateText("颜色编号"));
+            grid->setColumnTitle(2, TranslateText("颜色"));
+            for (int hidden : {0, 3}) {
+                const int column = grid->gridColumn(hidden);
+                if (column >= 0)
+                    grid->setColumnHidden(column, true);
+            }
+            for (int shown : {1, 2}) {
+                const int column = grid->gridColumn(shown);
+                if (column >= 0)
+                    grid->setColumnWidth(column, 80);
+            }
+        }
         rebuildSKUMatrix();
     }
 }

@@ -242,6 +242,12 @@ void TfrmBase::showEvent(QShowEvent *event)
     if (!FormIsInitialized) {
         InitForm();
         FormIsInitialized = true;
+        // Widgets created by InitForm inside the window that is showing already stay hidden in
+        // Qt unless shown; show those that nobody hid on purpose, as a layout would.
+        for (QWidget *w : findChildren<QWidget *>()) {
+            if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                w->show();
+        }
     }
     if (!ComponentIsInitialized)
         InitComponent();
