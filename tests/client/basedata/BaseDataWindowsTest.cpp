@@ -1,0 +1,242 @@
+// Base data kept through the windows as a user does it, against a real server: a customer and a
+// goods record with colours and sizes are added from their lists through the edit windows,
+// changed and deleted; the recycle bin gets the deleted customer.
+#include "client/cache/CacheTestSupport.h"
+#include "client/selection/SelectionTestSupport.h"
+
+#include "client/basedata/BaseDataEditor.h"
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
+#include "client/basedata/edit/TfrmGoodsEdit.h"
+#include "client/basedata/list/TfrmBaseData.h"
+#include "client/cache/BaseDataLibrary.h"
+#include "client/cache/SystemDataCache.h"
+#include "client/recyclebin/RecycleBinFile.h"
+#include "client/remote/ServerMethodWrappers.h"
+#include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/WindowList.h"
+#include "client/windows/controls/edit/TTextFieldControl.h"
+#include "client/windows/grid/TDBGrid.h"
+#include "client/windows/messages/TfrmMessageDialog.h"
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/Modules.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <map>
+
+using namespace tessaro;
+using namespace tessaro::test;
+
+namespace {
+
+class BaseDataWindowsTest : public WindowTest, public CacheFixtureBase
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setSelectionSourceProvider({});
+        ASSERT_TRUE(startServer()) << server.output().toStdString();
+        ASSERT_TRUE(openAccountSet(QStringLiteral("windows")));
+        pointClient();
+        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+        loginState().EmployeeNo = 1;
+        loginState().EmployeeSystemFlag = true;
+        loginState().EmployeeCanViewFinance = true;
+        loginState().GoodsColorEnabled = true;
+        loginState().GoodsSizeEnabled = true;
+        loginState().GoodsColorOrSizeEnabled = true;
+        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
+        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
+        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+        InstallRegistryModuleLookup();
+        RegisterBaseDataListClass();
+        RegisterBaseDataEditClasses();
+        InstallBaseDataEditor();
+        // Questions (delete) are confirmed.
+        answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
+    }
+
+    void TearDown() override
+    {
+        for (TfrmBase *form : ModuleWindows())
+            delete form;
+        cache::baseDataLibrary().clear();
+        WindowTest::TearDown();
+    }
+
+    TfrmBaseData *openList(const char *code)
+    {
+        TfrmBase *form = nullptr;
+        if (!CreateModuleForm(form, QString::fromLatin1(code)))
+            return nullptr;
+        auto *list = qobject_cast<TfrmBaseData *>(form);
+        if (list) {
+            list->resize(1200, 700);
+            list->show();
+            QApplication::processEvents();
+        }
+        return list;
+    }
+
+    // Runs `fill` on the edit window the next button opens, then presses its save button.
+    static void whenEditShows(std::function<void(TfrmBaseDataEdit *)> fill)
+    {
+        whenModalShows([fill](QWidget *w) {
+            auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+            ASSERT_TRUE(edit) << w->objectName().toStdString();
+            fill(edit);
+            edit->btnSave->click();
+        });
+    }
+
+    static void type(TfrmBaseDataEdit *w, const char *field, const QString &text)
+    {
+        auto *control = qobject_cast<TTextFieldControl *>(w->controlOfField(QString::fromLatin1(field)));
+        ASSERT_TRUE(control) << field;
+        control->edit()->setText(text);
+    }
+
+    static QString currentText(TfrmBaseData *list, const char *field)
+    {
+        const int row = list->dbgDetail->currentSourceRow();
+        return row < 0 ? QString() : list->rows()->text(row, list->rows()->fieldIndex(QString::fromLatin1(field)));
+    }
+
+    static QStringList shownTexts(TfrmBaseData *list, const char *field)
+    {
+        QStringList out;
+        const int column = list->rows()->fieldIndex(QString::fromLatin1(field));
+        for (const int r : list->dbgDetail->visibleRows())
+            out << list->rows()->text(r, column);
+        return out;
+    }
+
+    static DataSet serverRows(const char *moduleCode, const QString &where)
+    {
+        DataSet rows;
+        EXPECT_EQ(decodePacket(remote::InterfaceGetModuleSqlData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, 1,
+                                                                 where, QString()),
+                               rows),
+                  QString());
+        return rows;
+    }
+
+    static QString addRecord(const char *moduleCode, const std::map<QString, QString> &values)
+    {
+        DataSet rows = serverRows(moduleCode, QStringLiteral(" and 1=2"));
+        rows.appendRow();
+        for (const auto &[field, value] : values)
+            EXPECT_TRUE(rows.setValue(0, rows.fieldIndex(field), value)) << field.toStdString();
+        QString key;
+        QString another;
+        EXPECT_EQ(remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(),
+                                       encodePacket(rows), key, another),
+                  0);
+        return key;
+    }
+
+    std::unique_ptr<cache::SystemDataCache> cache;
+};
+
+}
+
+TEST_F(BaseDataWindowsTest, ACustomerIsAddedChangedAndDeletedThroughTheWindows)
+{
+    TfrmBaseData *list = openList("frmCustomer");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->dbgDetail->visibleRows().empty());
+
+    whenEditShows([](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->windowTitle(), QStringLiteral("新增【客户】"));
+        type(edit, "CustomerName", QStringLiteral("华联商场"));
+    });
+    list->btnAdd->click();
+    // The list searched again and stands on the new record, with its automatic code.
+    EXPECT_EQ(shownTexts(list, "CustomerName"), QStringList{QStringLiteral("华联商场")});
+    EXPECT_EQ(currentText(list, "CustomerCode"), QStringLiteral("100001"));
+
+    whenEditShows([](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->windowTitle(), QStringLiteral("修改【客户】"));
+        EXPECT_EQ(edit->fieldText(QStringLiteral("CustomerName")), QStringLiteral("华联商场"));
+        type(edit, "CustomerName", QStringLiteral("华联商厦"));
+    });
+    list->btnEdit->click();
+    EXPECT_EQ(shownTexts(list, "CustomerName"), QStringList{QStringLiteral("华联商厦")});
+    const DataSet stored = serverRows("frmCustomer", QString());
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.text(0, stored.fieldIndex(u"CustomerName")), QStringLiteral("华联商厦"));
+
+    list->DeleteBaseDataRecords();
+    EXPECT_TRUE(list->dbgDetail->visibleRows().empty());
+    EXPECT_EQ(serverRows("frmCustomer", QString()).rowCount(), 0);
+    DataSet bin;
+    ASSERT_EQ(RecycleBinFile(QStringLiteral("frmCustomer"), 1).load(bin), RecycleBinFile::LoadState::Loaded);
+    ASSERT_EQ(bin.rowCount(), 1);
+    EXPECT_EQ(bin.text(0, bin.fieldIndex(u"CustomerName")), QStringLiteral("华联商厦"));
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+}
+
+TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)
+{
+    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                         {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+    ASSERT_EQ(addRecord("frmSizeType", {{QStringLiteral("SizeTypeCode"), QStringLiteral("01")},
+                                        {QStringLiteral("SizeTypeName"), QStringLiteral("上衣尺码")}}),
+              QStringLiteral("1"));
+    QStringList sizes;
+    for (const char *code : {"S", "M", "L"})
+        sizes << addRecord("frmSize", {{QStringLiteral("SizeCode"), QString::fromLatin1(code)},
+                                       {QStringLiteral("SizeName"), QString::fromLatin1(code) + QStringLiteral("码")}});
+    for (int i = 0; i < sizes.size(); ++i)
+        addRecord("frmSizeGroup", {{QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
+                                   {QStringLiteral("SerialNo"), QString::number(i + 1)},
+                                   {QStringLiteral("SizeNo"), sizes[i]}});
+    const QString red = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("R")},
+                                               {QStringLiteral("ColorName"), QStringLiteral("红色")}});
+    const QString blue = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("B")},
+                                                {QStringLiteral("ColorName"), QStringLiteral("蓝色")}});
+
+    TfrmBaseData *list = openList("frmGoods");
+    ASSERT_TRUE(list);
+    whenEditShows([&](TfrmBaseDataEdit *edit) {
+        auto *goods = qobject_cast<TfrmGoodsEdit *>(edit);
+        ASSERT_TRUE(goods);
+        ASSERT_TRUE(goods->dbgGoodsSKU && goods->dbgGoodsSKU->isVisible());
+        ASSERT_TRUE(goods->addColor(red.toInt()));
+        ASSERT_TRUE(goods->addColor(blue.toInt()));
+        ASSERT_TRUE(goods->setFieldText(QStringLiteral("GoodsTypeNo"), goodsType));
+        type(goods, "GoodsCode", QStringLiteral("CS01"));
+        type(goods, "GoodsName", QStringLiteral("纯棉衬衫"));
+    });
+    list->btnAdd->click();
+    ASSERT_EQ(shownTexts(list, "GoodsCode"), QStringList{QStringLiteral("CS01")});
+    EXPECT_EQ(currentText(list, "GoodsTypeName"), QStringLiteral("男装"));
+    const QString goodsNo = list->keyOfRow(list->dbgDetail->currentSourceRow());
+    EXPECT_EQ(serverRows("frmGoodsSKU", QStringLiteral(" and a.GoodsNo=") + goodsNo).rowCount(), 6);
+
+    // One colour less: its three SKUs go.
+    whenEditShows([&](TfrmBaseDataEdit *edit) {
+        auto *goods = qobject_cast<TfrmGoodsEdit *>(edit);
+        ASSERT_TRUE(goods);
+        EXPECT_EQ(goods->GoodsColor.rowCount(), 2);
+        ASSERT_TRUE(goods->deleteColor(blue.toInt()));
+    });
+    list->btnEdit->click();
+    const DataSet skus = serverRows("frmGoodsSKU", QStringLiteral(" and a.GoodsNo=") + goodsNo);
+    QStringList stored;
+    for (int r = 0; r < skus.rowCount(); ++r)
+        stored << skus.text(r, skus.fieldIndex(u"SKU"));
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"CS01-R-L", "CS01-R-M", "CS01-R-S"}));
+    EXPECT_EQ(currentText(list, "GoodsCode"), QStringLiteral("CS01"));
+
+    // Deleting the goods takes its SKUs with it.
+    list->DeleteBaseDataRecords();
+    EXPECT_TRUE(list->dbgDetail->visibleRows().empty());
+    EXPECT_EQ(serverRows("frmGoodsSKU", QStringLiteral(" and a.GoodsNo=") + goodsNo).rowCount(), 0);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+}
