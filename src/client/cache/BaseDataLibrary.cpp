@@ -72,6 +72,9 @@ void BaseDataLibrary::create(const ModuleRegistry &registry, SystemDataCache *sy
 
 void BaseDataLibrary::clear()
 {
+    const auto listeners = m_listeners;
+    for (const auto &[id, listener] : listeners)
+        listener(-1);
     m_entries.clear();
     m_index.clear();
     m_registry = nullptr;
@@ -103,6 +106,22 @@ void BaseDataLibrary::notify(const BaseDataTable &table)
 {
     if (m_afterChange)
         m_afterChange(table);
+    // A copy: a listener may remove itself.
+    const auto listeners = m_listeners;
+    for (const auto &[id, listener] : listeners)
+        listener(table.moduleNo());
+}
+
+int BaseDataLibrary::addTableListener(TableListener listener)
+{
+    const int id = m_nextListener++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void BaseDataLibrary::removeTableListener(int id)
+{
+    std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
 }
 
 BaseDataTable *BaseDataLibrary::GetModuleTable(int moduleNo, bool refresh, bool *changed)

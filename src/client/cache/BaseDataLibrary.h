@@ -109,6 +109,13 @@ public:
     using TableHook = std::function<void(const BaseDataTable &table)>;
     void setAfterChangeHook(TableHook hook) { m_afterChange = std::move(hook); }
 
+    // Listeners of row changes: called with the module number after a table's rows were loaded or
+    // changed (rows may have moved: views of row numbers must be rebuilt), and with -1 when every
+    // table is freed. Returns the listener's number for removeTableListener.
+    using TableListener = std::function<void(int moduleNo)>;
+    int addTableListener(TableListener listener);
+    void removeTableListener(int id);
+
 private:
     const TModuleClass *moduleOf(int moduleNo) const;
     bool applyRows(BaseDataTable &table, const DataSet *deleted, const DataSet *changed, bool *wasChanged);
@@ -119,6 +126,8 @@ private:
     std::vector<std::unique_ptr<BaseDataTable>> m_entries;
     QHash<int, int> m_index;  // ModuleNo -> entry number
     TableHook m_afterChange;
+    std::vector<std::pair<int, TableListener>> m_listeners;
+    int m_nextListener = 1;
 };
 
 // The process-wide library.

@@ -48,7 +48,8 @@ QColor DateAgeColour(qint64 days)
 
 void PaintBaseDataCell(const BaseDataCellStyleContext &context, int row, int column, const QRect &rect, CellStyle &style)
 {
-    if (!context.module || !context.rows || row < 0 || column < 0 || column >= context.rows->fieldCount())
+    if (!context.module || !context.rows || row < 0 || row >= context.rows->rowCount() || column < 0
+        || column >= context.rows->fieldCount())
         return;
     const TModuleClass &m = *context.module;
     const DataSet &d = *context.rows;

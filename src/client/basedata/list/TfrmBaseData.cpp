@@ -112,6 +112,8 @@ TfrmBaseData::TfrmBaseData(QWidget *parent)
 
 TfrmBaseData::~TfrmBaseData()
 {
+    if (m_libraryListener)
+        cache::baseDataLibrary().removeTableListener(m_libraryListener);
     UnregisterPeriodicProcedure(this);
     storeSettings();
     if (dbgDetail)
@@ -364,8 +366,38 @@ void TfrmBaseData::InitForm()
     ApplyImageIndexes(this);
     TranslateWindowTexts(this);
 
+    // The grid shows the library's rows: when a synchronisation (of this window or any other)
+    // moves them, the grid's view is rebuilt at once.
+    m_libraryListener = cache::baseDataLibrary().addTableListener([this](int moduleNo) { libraryChanged(moduleNo); });
     procSearch();
     RegisterPeriodicProcedure(this, [this](QObject *) { BaseDataProcedureOnTime(); });
+}
+
+void TfrmBaseData::libraryChanged(int moduleNo)
+{
+    if (!dbgDetail || !m_module)
+        return;
+    if (moduleNo == -1) {
+        // Every table is freed (log-out): nothing may point at them any more.
+        if (m_rows != &m_ownRows) {
+            dbgDetail->setDataSet(nullptr);
+            m_rows = nullptr;
+        }
+        return;
+    }
+    if (m_searching || !m_rows || m_rows == &m_ownRows)
+        return;
+    if (moduleNo == m_module->ModuleNo) {
+        const QString key = m_currentKey;
+        dbgDetail->refresh();
+        rebuildTypeTree();
+        rebuildFirstKeyList();
+        if (!key.isEmpty())
+            locateKey(key);
+        updateColorSizeButton();
+    } else if (TypeMP && moduleNo == TypeMP->ModuleNo) {
+        rebuildTypeTree();
+    }
 }
 
 void TfrmBaseData::createTypeTree()
@@ -513,6 +545,10 @@ void TfrmBaseData::createGrid()
     dbgDetail->horizontalHeader()->setMinimumHeight(32);
     dbgDetail->installEventFilter(this);
     connect(dbgDetail, &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClicked(); });
+    if (dbgDetail->selectionModel()) {
+        connect(dbgDetail->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { m_currentKey = keyOfRow(dbgDetail->currentSourceRow()); });
+    }
     connect(dbgDetail, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { gridCellClicked(index); });
     dbgDetail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgDetail, &QWidget::customContextMenuRequested, this, &TfrmBaseData::gridContextMenu);

@@ -133,6 +133,7 @@ private:
     void updateColorSizeButton();
     void notImplementedYet(const QString &what);
     void storeSettings();
+    void libraryChanged(int moduleNo);
     bool isSystemModule() const;
     QPushButton *addBarButton(const QString &name, const QString &caption, int image, int width, int &left);
     QToolButton *addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left);
@@ -146,6 +147,8 @@ private:
     QHash<QString, int> m_groupIndex;  // two-key lists: row key -> first-key group number
     int m_screenWidth = 0;
     bool m_searching = false;
+    int m_libraryListener = 0;
+    QString m_currentKey;              // key of the current row, kept while rows move
 };
 
 // Registers the list window class ("TfrmBaseData") and installs the list's hooks: open list

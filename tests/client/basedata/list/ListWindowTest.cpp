@@ -239,6 +239,20 @@ TEST_F(ListWindowTest, AnotherClientsChangeShowsAfterTheNextSearch)
     EXPECT_EQ(shownTexts(list, "CustomerName"), QStringList{QStringLiteral("旧名称")});
     list->procSearch();
     EXPECT_EQ(shownTexts(list, "CustomerName"), (QStringList{QStringLiteral("新名称"), QStringLiteral("第二个客户")}));
+
+    // The other session deletes the first customer; when any window synchronises the library, the
+    // open list follows at once and keeps standing on its record.
+    const QString second = list->keyOfRow(list->dbgDetail->visibleRows().back());
+    ASSERT_TRUE(list->locateKey(second));
+    loginState().UserDatabaseCode = session;
+    int usingModule = 0;
+    QString usingKey;
+    ASSERT_EQ(remote::InterfaceDeleteBaseData(list->module()->ModuleNo, key, usingModule, usingKey), 0);
+    loginState().UserDatabaseCode = mine;
+    ASSERT_TRUE(cache::baseDataLibrary().syncTable(list->module()->ModuleNo));
+    EXPECT_EQ(shownTexts(list, "CustomerName"), QStringList{QStringLiteral("第二个客户")});
+    EXPECT_EQ(list->keyOfRow(list->dbgDetail->currentSourceRow()), second);
+    list->grab();  // paints every visible cell of the rows as they are now
 }
 
 TEST_F(ListWindowTest, ThreeDeletedRowsGoToTheRecycleBinAndOneComesBack)
