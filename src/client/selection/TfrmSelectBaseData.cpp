@@ -1,6 +1,7 @@
 #include "client/selection/TfrmSelectBaseData.h"
 
 #include "client/basedata/list/BaseDataEditRunner.h"
+#include "client/cache/BaseDataLibrary.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/Modules.h"
 
@@ -110,6 +111,29 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     connect(m_select, &QPushButton::clicked, this, &TfrmSelectBaseData::choose);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_add, &QPushButton::clicked, this, &TfrmSelectBaseData::addRecord);
+    // The rows are the library's: when a synchronisation moves them, the list takes them anew
+    // before anything paints the old row numbers.
+    m_libraryListener = cache::baseDataLibrary().addTableListener([this](int moduleNo) {
+        const SelectionSource &s = m_model->source();
+        if (moduleNo == -1) {
+            if (s.isValid())
+                setSource(SelectionSource{});
+            return;
+        }
+        if (!s.isValid() || moduleNo != s.moduleNo)
+            return;
+        // The current row number is the old one: it only names a record when still in range.
+        const int row = currentSourceRow();
+        const QString key = row >= 0 && row < s.rows->rowCount() ? s.keyTextOf(row) : QString();
+        if (const auto fresh = SelectionSourceOf(s.moduleCode)) {
+            setSource(*fresh);
+            prepareRows();
+            if (!key.isEmpty())
+                locateKey(key);
+        } else {
+            setSource(SelectionSource{});
+        }
+    });
 }
 
 void TfrmSelectBaseData::addRecord()
@@ -133,7 +157,10 @@ void TfrmSelectBaseData::addRecord()
     }
 }
 
-TfrmSelectBaseData::~TfrmSelectBaseData() = default;
+TfrmSelectBaseData::~TfrmSelectBaseData()
+{
+    cache::baseDataLibrary().removeTableListener(m_libraryListener);
+}
 
 void TfrmSelectBaseData::setSource(const SelectionSource &source)
 {

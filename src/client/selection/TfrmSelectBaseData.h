@@ -128,6 +128,7 @@ private:
     bool m_shownValid = false;
     QList<SortKey> m_sort;
     int m_delayOverride = -1;
+    int m_libraryListener = 0;
 };
 
 }
