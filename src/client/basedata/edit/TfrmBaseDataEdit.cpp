@@ -1,12 +1,12 @@
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 
 #include "client/basedata/edit/AutomaticCode.h"
-#include "client/basedata/edit/HeldRemoteMessages.h"
 #include "client/basedata/edit/ParentCycle.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
+#include "client/remote/HeldRemoteMessages.h"
 #include "client/selection/LibraryLookup.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/selection/StructureView.h"
@@ -39,6 +39,7 @@
 #include <QHeaderView>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QSet>
 #include <QTableWidget>
 #include <QThread>
@@ -240,8 +241,11 @@ void TfrmBaseDataEdit::InitForm()
     const TModuleClass *m = module();
     if (!m)
         return;
-    // The record's structure is needed before the inputs are bound.
-    OpenThisDataset(KeyFieldValue());
+    // The record's structure is needed before the inputs are bound; the key asked for stays for
+    // the show that follows.
+    const QString askedKey = KeyFieldValue();
+    OpenThisDataset(askedKey);
+    setKeyFieldValue(askedKey);
 
     FieldControlsOptions options;
     options.form = this;
@@ -387,7 +391,23 @@ void TfrmBaseDataEdit::FormShow()
     if (KeyFieldValue().isEmpty() && EditTypeFlag == 2)
         EditTypeFlag = 1;
     dsDetail->setReadOnly(EditTypeFlag == 3);
-    OpenThisDataset(KeyFieldValue());
+    const QString askedKey = KeyFieldValue();
+    if (!OpenThisDataset(askedKey)) {
+        // The record could not be read (the connection message was shown): the window does not
+        // open on the record it showed before.
+        dtsDetail = DataSet();
+        BaseDataOriginalData.clear();
+        QTimer::singleShot(0, this, [this] { hide(); });
+        return;
+    }
+    if (!askedKey.isEmpty() && KeyFieldValue().isEmpty()) {
+        // Deleted meanwhile: saving would add a new record in its place.
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            ShowHintMessage(TranslateText("该数据已经被删除。"));
+        });
+        return;
+    }
     const TModuleClass *m = module();
     const bool canSave = EditTypeFlag == 1 || EditTypeFlag == 2;
     if (btnSave) {
@@ -417,6 +437,12 @@ void TfrmBaseDataEdit::AfterFormShow()
         if (TFieldControl *c = FindControlOfField(pnlMain, QStringLiteral("CanLoginSystem")))
             c->input()->setEnabled(false);
         RelatedField_OnClick();
+        // What the window set itself is no change of the user's.
+        copyRecordToSnapshot();
+    } else if (m && m->ModuleCode == QLatin1String("frmEmployee")) {
+        // The window is reused: another employee's box is usable again.
+        if (TFieldControl *c = FindControlOfField(pnlMain, QStringLiteral("CanLoginSystem")))
+            c->input()->setEnabled(EditTypeFlag != 3);
     }
     dsDetail->displayAll();  // colour inputs paint their stored colour
 }
@@ -1103,8 +1129,7 @@ QString TfrmBaseDataEdit::saveRows(int moduleNo, const QByteArray &original, con
     // The window composes its own text of a refusal, so the wrapper's hint is held back; a
     // failed call's messages become the error.
     remote::TfrmBaseClientDataConnection &connection = remote::clientDataConnection();
-    HeldRemoteMessages held(connection.messages());
-    connection.setMessages(&held);
+    HeldRemoteMessages held(connection);
     const int code = remote::SaveBaseData(moduleNo, original, encodePacket(rows), keyFieldValue, anotherKey);
     connection.setMessages(&held.target());
     const remote::CallStatus status = connection.lastStatus();
@@ -1198,10 +1223,17 @@ void TfrmBaseDataEdit::btnPasteClick()
     QString key;
     if (!SelectBaseDataKey(m->ModuleNo, key) || key.isEmpty())
         return;
-    const int row = cache::baseDataLibrary().findRecord(m->ModuleNo, key);
-    const DataSet *rows = row >= 0 ? cachedRows(m->ModuleNo) : nullptr;
-    if (!rows)
+    const int found = cache::baseDataLibrary().findRecord(m->ModuleNo, key);
+    const DataSet *library = found >= 0 ? cachedRows(m->ModuleNo) : nullptr;
+    if (!library)
         return;
+    // The chosen record on its own, with the names and codes of its references filled in (the
+    // library's rows may hold keys only).
+    DataSet source(library->fields());
+    source.appendRowFrom(*library, found);
+    completeFromLibrary(source, m->ModuleNo, 1);
+    const DataSet *rows = &source;
+    const int row = 0;
     dsDetail->commitAll();
     const QStringList keys = splitList(m->PrimaryKeyField);
     QStringList presets;

@@ -441,7 +441,10 @@ void TfrmGoodsEdit::rebuildSKURows()
     const int goodsColumn = GoodsSKU.fieldIndex(u"GoodsNo");
     if (colorColumn < 0 || sizeColumn < 0 || skuColumn < 0 || goodsColumn < 0)
         return;
-    const QString code = fieldText(module()->PrimaryCodeField);
+    // A code left empty becomes the automatic code on saving; the SKUs are checked with it.
+    QString code = fieldText(module()->PrimaryCodeField).trimmed();
+    if (code.isEmpty())
+        code = NextCode();
     const qint64 goodsNo = KeyFieldValue().toLongLong();
     QList<int> colorRows;
     for (int r = 0; r < GoodsColor.rowCount(); ++r)
@@ -644,6 +647,8 @@ QString TfrmGoodsEdit::AfterBaseDataSaved()
 
 void TfrmGoodsEdit::AfterPaste(const QString &sourceKey)
 {
+    // The pasted size type brings its own sizes.
+    loadSizes();
     // The colour set becomes the colours the pasted goods' SKUs use.
     while (GoodsColor.rowCount() > 0) {
         ColorBase.appendRowFrom(GoodsColor, 0);

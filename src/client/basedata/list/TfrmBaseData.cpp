@@ -10,6 +10,8 @@
 #include "client/maps/ModulePath.h"
 #include "client/recyclebin/RecycleBin.h"
 #include "client/recyclebin/TfrmDataRecycleBin.h"
+#include "client/remote/HeldRemoteMessages.h"
+#include "client/remote/HintTable.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/ColorSizeTable.h"
@@ -21,6 +23,7 @@
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/HotKeys.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/ModuleRights.h"
 #include "client/windows/base/RecentLog.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
@@ -583,6 +586,14 @@ void TfrmBaseData::RearrangeSearchPanel(QWidget *panel)
     panel->setFixedHeight(height);
 }
 
+void TfrmBaseData::hideEvent(QHideEvent *event)
+{
+    // Widths and panel sizes are kept when the window goes out of sight, before the program's
+    // shut-down writes the column widths.
+    storeSettings();
+    TfrmBase::hideEvent(event);
+}
+
 void TfrmBaseData::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
@@ -892,7 +903,15 @@ void TfrmBaseData::EditBaseDataRecord(int editType)
     if (m_module->ModuleCode == QLatin1String("frmGoodsUniqueCode")) {
         int usingModule = 0;
         QString usingKey;
-        const int code = remote::CheckDataUsage(m_module->ModuleNo, keyOfRow(row), usingModule, usingKey);
+        int code = 0;
+        {
+            HeldRemoteMessages held;
+            code = remote::CheckDataUsage(m_module->ModuleNo, keyOfRow(row), usingModule, usingKey);
+            if (remote::clientDataConnection().lastStatus() != remote::CallStatus::Ok)
+                held.releaseAll();
+            else
+                held.releaseTerminationOnly();
+        }
         if (code > 0) {
             ShowHintMessage(DataUsageMessage(code, usingModule, usingKey));
             return;
@@ -950,15 +969,23 @@ void TfrmBaseData::DeleteBaseDataRecords()
             continue;
         int usingModule = 0;
         QString usingKey;
-        const int code = remote::InterfaceDeleteBaseData(m_module->ModuleNo, keys[i], usingModule, usingKey);
-        if (code > 0) {
-            ShowErrorMessage(DataUsageMessage(code, usingModule, usingKey));
+        int code = 0;
+        QString failure;
+        {
+            // The list says itself who uses the record; the wrapper's hint is held back.
+            HeldRemoteMessages held;
+            code = remote::InterfaceDeleteBaseData(m_module->ModuleNo, keys[i], usingModule, usingKey);
+            if (remote::clientDataConnection().lastStatus() != remote::CallStatus::Ok)
+                failure = held.errors().isEmpty() ? remote::HintTextOf(remote::NetworkConnectionErrorCode())
+                                                  : held.errors().join(QStringLiteral("\r\n"));
+            held.releaseTerminationOnly();
+        }
+        if (!failure.isEmpty()) {
+            ShowErrorMessage(failure);
             break;
         }
-        if (code < 0) {
-            const QString failure = remote::clientDataConnection().ConnectionErrorText();
-            if (!failure.isEmpty())
-                ShowErrorMessage(failure);
+        if (code != 0) {
+            ShowErrorMessage(DataUsageMessage(code, usingModule, usingKey));
             break;
         }
         if (UseRecycleBin) {
@@ -1182,6 +1209,22 @@ void RegisterBaseDataListClass()
     setAfterRecycleRestoreHook(refreshLists);
     // "新增" of the two-list chooser adds a record of the offered module through its edit window.
     setAddRecordEditor([](int moduleNo) {
+        // Only where the module may be added to and the employee has the right to add.
+        const TModuleClass *m = GetModuleByNo(moduleNo);
+        if (!m || !m->CanAdd || moduleNo <= 9999)
+            return QString();
+        if (!loginState().EmployeeSystemFlag) {
+            const RightSources &sources = rightSources();
+            bool allowed = false;
+            if (sources.operationRights) {
+                for (const OperationRight &r : sources.operationRights(loginState().EmployeeNo, moduleNo))
+                    allowed = allowed || (r.OperationCode == QLatin1String("add") && r.EnabledFlag);
+            }
+            if (!allowed) {
+                ShowTimedInfo(TranslateText("对不起，您没有该模块的访问权限。"));
+                return QString();
+            }
+        }
         QString key;
         QString error;
         return OpenBaseDataEditOfModule(moduleNo, key, {}, error, false) ? key : QString();

@@ -208,6 +208,26 @@ TEST_F(BaseDataEditTest, CustomerIsAddedEditedAndViewed)
     view->close();
 }
 
+TEST_F(BaseDataEditTest, ARecordDeletedMeanwhileDoesNotOpen)
+{
+    const QString key = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C01")},
+                                                  {QStringLiteral("CustomerName"), QStringLiteral("旧客户")}});
+    TfrmBaseDataEdit *first = open("frmCustomer", key, 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(shown(first, "CustomerName"), QStringLiteral("旧客户"));
+    first->close();
+    int usingModule = 0;
+    QString usingKey;
+    ASSERT_EQ(remote::InterfaceDeleteBaseData(GetModuleByCode(u"frmCustomer")->ModuleNo, key, usingModule, usingKey), 0);
+
+    // The window neither shows an empty record nor offers to save a new one in its place.
+    TfrmBaseDataEdit *again = open("frmCustomer", key, 2);
+    ASSERT_TRUE(waitFor([&] { return !again->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return shownMessages.contains(QStringLiteral("该数据已经被删除。")); }))
+        << shownMessages.join(u'\n').toStdString();
+    EXPECT_EQ(serverRows("frmCustomer", QString()).rowCount(), 0);
+}
+
 TEST_F(BaseDataEditTest, SaveChecksStopBeforeTheServer)
 {
     // A customer that takes the first automatic code and a name.

@@ -310,6 +310,8 @@ TEST_F(ListWindowTest, ASupplierUsedByGoodsIsNotDeleted)
     EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("商品"))) << shownMessages[1].toStdString();
     EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("G100"))) << shownMessages[1].toStdString();
     EXPECT_EQ(shownTexts(list, "SupplierCode"), QStringList{QStringLiteral("S01")});
+    // One message only: the wrapper's own hint is held back.
+    EXPECT_TRUE(messages.errors.isEmpty() && messages.hints.isEmpty()) << (messages.errors + messages.hints).join(u'\n').toStdString();
 }
 
 TEST_F(ListWindowTest, TheTypeTreeCountsAndFiltersGoods)

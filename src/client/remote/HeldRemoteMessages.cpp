@@ -1,4 +1,4 @@
-#include "client/basedata/edit/HeldRemoteMessages.h"
+#include "client/remote/HeldRemoteMessages.h"
 
 namespace tessaro {
 
