@@ -102,6 +102,12 @@ const TModuleClass *BaseDataLibrary::moduleOf(int moduleNo) const
     return m_registry ? m_registry->GetModuleByNo(moduleNo) : nullptr;
 }
 
+QDateTime BaseDataLibrary::serverTime()
+{
+    const QDateTime now = remote::ServerGetServerDateTime();
+    return callSucceeded() ? now : QDateTime();
+}
+
 void BaseDataLibrary::notify(const BaseDataTable &table)
 {
     if (m_afterChange)
@@ -168,11 +174,13 @@ bool BaseDataLibrary::loadTable(int moduleNo, const QString &extraCondition)
     if (!table || !m)
         return false;
     DataSet rows;
+    QDateTime before;
     if (isSystemModule(*m)) {
         const DataSet *data = m_systemData ? m_systemData->systemDataSet(m->ModuleCode) : nullptr;
         if (data)
             rows = *data;
     } else {
+        before = serverTime();
         const TModuleSQLClass *sql = m_registry->GetModuleSQL(moduleNo, 1);
         const QString where = joinConditions(sql ? sql->SQLCondition : QString(), extraCondition);
         const QByteArray packet = remote::InterfaceGetModuleTableData(moduleNo, where);
@@ -180,6 +188,9 @@ bool BaseDataLibrary::loadTable(int moduleNo, const QString &extraCondition)
             return false;
     }
     table->open(std::move(rows));
+    // A complete load holds every row committed before it started.
+    if (extraCondition.trimmed().isEmpty())
+        table->setSyncedThrough(before);
     notify(*table);
     return true;
 }
@@ -213,7 +224,10 @@ bool BaseDataLibrary::syncTable(int moduleNo, bool *changed)
         return true;
 
     // Both tables are asked with the date held before either is applied.
-    const QString since = table->maxEditDateText();
+    const QDateTime before = serverTime();
+    if (!before.isValid())
+        return false;
+    const QString since = table->syncSinceText();
     DataSet packets[2];
     for (int pass = 0; pass < 2; ++pass) {
         int index = pass;
@@ -225,7 +239,10 @@ bool BaseDataLibrary::syncTable(int moduleNo, bool *changed)
         if (index != pass || !decodeRows(packet, packets[pass], nullptr))
             return false;
     }
-    return applyRows(*table, &packets[0], &packets[1], changed);
+    if (!applyRows(*table, &packets[0], &packets[1], changed))
+        return false;
+    table->setSyncedThrough(before);
+    return true;
 }
 
 bool BaseDataLibrary::syncReferencedTables(int moduleNo, int tableNo)
@@ -240,10 +257,14 @@ bool BaseDataLibrary::syncReferencedTables(int moduleNo, int tableNo)
         if (!t || (!t->isOpen() && !loadTable(refNo)) || t->editDateField().isEmpty())
             continue;
         tables.append(t);
-        dates.append(t->maxEditDateText());
     }
     if (tables.isEmpty())
         return true;
+    const QDateTime before = serverTime();
+    if (!before.isValid())
+        return false;
+    for (const BaseDataTable *t : std::as_const(tables))
+        dates.append(t->syncSinceText());
     const QString dateList = dates.join(u',');
     DataSet deleted;
     for (int k = 0; k <= 2 * int(tables.size()) - 1; ++k) {
@@ -259,7 +280,8 @@ bool BaseDataLibrary::syncReferencedTables(int moduleNo, int tableNo)
         if (k % 2 == 0) {
             deleted = std::move(rows);
         } else {
-            applyRows(*tables[k / 2], &deleted, &rows, nullptr);
+            if (applyRows(*tables[k / 2], &deleted, &rows, nullptr))
+                tables[k / 2]->setSyncedThrough(before);
             deleted = DataSet();
         }
     }

@@ -120,6 +120,8 @@ private:
     const TModuleClass *moduleOf(int moduleNo) const;
     bool applyRows(BaseDataTable &table, const DataSet *deleted, const DataSet *changed, bool *wasChanged);
     void notify(const BaseDataTable &table);
+    // The server's clock; invalid when the call failed.
+    static QDateTime serverTime();
 
     const ModuleRegistry *m_registry = nullptr;
     SystemDataCache *m_systemData = nullptr;

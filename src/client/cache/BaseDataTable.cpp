@@ -36,6 +36,7 @@ QString BaseDataTable::open(DataSet rows)
     m_data.setLogChanges(false);
     m_open = true;
     m_maxEditDateMs = EpochMs;
+    m_syncedThrough = QDateTime();
     raiseMaxEditDate(m_data);
     return reindex();
 }
@@ -46,6 +47,7 @@ void BaseDataTable::close()
     m_sortKeys.clear();
     m_open = false;
     m_maxEditDateMs = EpochMs;
+    m_syncedThrough = QDateTime();
 }
 
 QString BaseDataTable::reindex()
@@ -84,6 +86,14 @@ QString BaseDataTable::keyTextOf(int row) const
 QString BaseDataTable::maxEditDateText() const
 {
     return formatSyncDateTime(DateTimeValue::toDateTime(m_maxEditDateMs));
+}
+
+QString BaseDataTable::syncSinceText() const
+{
+    const QDateTime newest = DateTimeValue::toDateTime(m_maxEditDateMs);
+    if (m_syncedThrough.isValid() && m_syncedThrough > newest)
+        return formatSyncDateTime(m_syncedThrough);
+    return formatSyncDateTime(newest);
 }
 
 QDateTime BaseDataTable::MaxEditDate() const

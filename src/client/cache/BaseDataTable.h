@@ -55,6 +55,14 @@ public:
     // ("YYYYMMDD HH:NN:SS") and as a date-time.
     qint64 maxEditDateMs() const { return m_maxEditDateMs; }
     QString maxEditDateText() const;
+    // The server's time read just before the last complete load or synchronisation of the table
+    // (invalid before one): a row committed later carries an edit date after it, less the
+    // server's overlap. Kept by the library.
+    QDateTime syncedThrough() const { return m_syncedThrough; }
+    void setSyncedThrough(const QDateTime &serverTime) { m_syncedThrough = serverTime; }
+    // What a synchronisation asks for ("since"): the later of the newest edit date held and
+    // syncedThrough, so rows of a bulk change are not sent again and again.
+    QString syncSinceText() const;
     QDateTime MaxEditDate() const;
 
     struct ApplyResult
@@ -91,6 +99,7 @@ private:
     bool m_open = false;
     DataSet m_data;
     QList<SortKey> m_sortKeys;
+    QDateTime m_syncedThrough;
     qint64 m_maxEditDateMs = EpochMs;
 };
 

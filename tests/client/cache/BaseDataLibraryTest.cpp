@@ -99,6 +99,26 @@ TEST_F(BaseDataLibraryTest, AnotherClientsInsertUpdateAndDeleteArrive)
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
 }
 
+TEST_F(BaseDataLibraryTest, RowsOfABulkChangeAreNotSentAgainAndAgain)
+{
+    exec(QStringLiteral("INSERT INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES "
+                        "(1,'C1','甲'),(2,'C2','乙'),(3,'C3','丙')"));
+    waitForNextSecond();
+    BaseDataTable *table = library.GetModuleTable(CustomerModuleNo);
+    ASSERT_TRUE(table) << messages.errors.join(u'\n').toStdString();
+    // A mark only this copy holds: a row sent again would overwrite it.
+    const int name = table->dataSet().fieldIndex(u"CustomerName");
+    table->displayDataSet().setText(0, name, QStringLiteral("本地"));
+    ASSERT_TRUE(library.syncTable(CustomerModuleNo));
+    ASSERT_TRUE(library.syncTable(CustomerModuleNo));
+    EXPECT_EQ(customers(), QStringLiteral("1=本地 2=乙 3=丙"));
+
+    // A change made after the load still arrives.
+    exec(QStringLiteral("UPDATE Customer SET CustomerName='丁' WHERE CustomerNo=3"));
+    ASSERT_TRUE(library.syncTable(CustomerModuleNo));
+    EXPECT_EQ(customers(), QStringLiteral("1=本地 2=乙 3=丁"));
+}
+
 TEST_F(BaseDataLibraryTest, TwoChangesInTheSameSecondBothArrive)
 {
     exec(QStringLiteral("INSERT INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES (1,'C1','甲')"));

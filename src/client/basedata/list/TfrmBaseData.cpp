@@ -15,7 +15,6 @@
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/ColorSizeTable.h"
-#include "client/selection/LibraryLookup.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/selection/StructureView.h"
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
@@ -371,6 +370,7 @@ void TfrmBaseData::InitForm()
 
     // The grid shows the library's rows: when a synchronisation (of this window or any other)
     // moves them, the grid's view is rebuilt at once.
+    m_display.setModule(moduleNo);
     m_libraryListener = cache::baseDataLibrary().addTableListener([this](int moduleNo) { libraryChanged(moduleNo); });
     procSearch();
     RegisterPeriodicProcedure(this, [this](QObject *) { BaseDataProcedureOnTime(); });
@@ -388,10 +388,20 @@ void TfrmBaseData::libraryChanged(int moduleNo)
         }
         return;
     }
+    // A referenced module changed: names may have changed in any row.
+    if (m_display.referencedModules().contains(moduleNo))
+        m_display.markAllStale();
     if (m_searching || !m_rows || m_rows == &m_ownRows)
         return;
     if (moduleNo == m_module->ModuleNo) {
         const QString key = m_currentKey;
+        // Rows a synchronisation brought in get their names (only those rows).
+        if (m_module->ModuleNo > 9999) {
+            if (cache::BaseDataTable *own = cache::baseDataLibrary().entryOf(m_module->ModuleNo); own && own->isOpen()) {
+                if (!m_display.allStale())
+                    m_display.fill(own->displayDataSet());
+            }
+        }
         dbgDetail->refresh();
         rebuildTypeTree();
         rebuildFirstKeyList();
@@ -459,8 +469,20 @@ void TfrmBaseData::rebuildTypeTree()
     QHash<QString, int> counts;
     const int typeColumn = m_rows ? m_rows->fieldIndex(m_typeKeyField) : -1;
     if (typeColumn >= 0) {
-        for (int r = 0; r < m_rows->rowCount(); ++r)
-            ++counts[m_rows->keyText(r, typeColumn)];
+        const FieldKind kind = m_rows->kind(typeColumn);
+        if (kind == FieldKind::Int32 || kind == FieldKind::Int64) {
+            // Counted by number: no text per row on lists of a million goods.
+            QHash<qint64, int> byNumber;
+            for (int r = 0; r < m_rows->rowCount(); ++r) {
+                if (!m_rows->isNull(r, typeColumn))
+                    ++byNumber[m_rows->integerValue(r, typeColumn)];
+            }
+            for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it)
+                counts.insert(QString::number(it.key()), it.value());
+        } else {
+            for (int r = 0; r < m_rows->rowCount(); ++r)
+                ++counts[m_rows->keyText(r, typeColumn)];
+        }
     }
     const DataSet &typeRows = types->dataSet();
     m_typeNodes = BuildTypeTreeNodes(typeRows, m_typeKeyField, TypeMP->PrimaryCodeField, TypeMP->PrimaryNameField,
@@ -675,7 +697,7 @@ void TfrmBaseData::procSearch()
             // referenced tables synchronised first), so every list of the module shows them.
             if (own && own->rowCount() > 0) {
                 library.syncReferencedTables(m_module->ModuleNo, 1);
-                completeFromLibrary(own->displayDataSet(), m_module->ModuleNo, 1);
+                m_display.fill(own->displayDataSet());
             }
             table = own;
         }

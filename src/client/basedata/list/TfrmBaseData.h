@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/basedata/list/BaseDataTypeTree.h"
+#include "client/basedata/list/DisplayColumns.h"
 #include "client/windows/base/TfrmBase.h"
 #include "core/data/DataSet.h"
 
@@ -149,6 +150,7 @@ private:
     int m_screenWidth = 0;
     bool m_searching = false;
     int m_libraryListener = 0;
+    DisplayColumnFiller m_display;     // names and codes of referenced records in the rows
     QString m_currentKey;              // key of the current row, kept while rows move
 };
 
