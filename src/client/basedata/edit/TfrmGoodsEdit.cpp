@@ -268,6 +268,17 @@ void TfrmGoodsEdit::AfterRecordOpened()
         if (const TModuleClass *m = module())
             completeFromLibrary(dtsDetail, m->ModuleNo, 1);
     }
+    if (m_keepColoursOnReload) {
+        // The goods are saved but their SKUs were refused: the colour set and the SKUs typed stay
+        // for the next save, which now changes the saved goods.
+        m_keepColoursOnReload = false;
+        loadSizes();
+        m_codeOfDefaults = fieldText(module()->PrimaryCodeField);
+        rebuildSKURows();
+        dsDetail->displayAll();
+        refreshGrids();
+        return;
+    }
     loadColorLibrary();
     loadSKURows();
     GoodsColor.clearRows();
@@ -637,8 +648,10 @@ QString TfrmGoodsEdit::AfterBaseDataSaved()
     QString key = KeyFieldValue();
     QString another;
     const QString error = saveRows(sku->ModuleNo, GoodsSKUOriginalData, GoodsSKU, key, another);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        m_keepColoursOnReload = true;
         return error;
+    }
     cache::baseDataLibrary().syncTable(sku->ModuleNo);
     loadSKURows();
     refreshGrids();

@@ -74,6 +74,7 @@ private:
 
     QString m_codeOfDefaults;
     bool m_buildingMatrix = false;
+    bool m_keepColoursOnReload = false;  // the goods saved, its SKUs not: keep what was entered
 };
 
 }
