@@ -1,8 +1,7 @@
 // Base data kept through the windows as a user does it, against a real server: a customer and a
 // goods record with colours and sizes are added from their lists through the edit windows,
 // changed and deleted; the recycle bin gets the deleted customer.
-#include "client/cache/CacheTestSupport.h"
-#include "client/selection/SelectionTestSupport.h"
+#include "BaseDataServerFixture.h"
 
 #include "client/basedata/BaseDataEditor.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
@@ -32,40 +31,20 @@ using namespace tessaro::test;
 
 namespace {
 
-class BaseDataWindowsTest : public WindowTest, public CacheFixtureBase
+class BaseDataWindowsTest : public BaseDataServerTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        setSelectionSourceProvider({});
-        ASSERT_TRUE(startServer()) << server.output().toStdString();
-        ASSERT_TRUE(openAccountSet(QStringLiteral("windows")));
-        pointClient();
-        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
-        loginState().EmployeeNo = 1;
-        loginState().EmployeeSystemFlag = true;
-        loginState().EmployeeCanViewFinance = true;
+        startAndLogIn(QStringLiteral("windows"));
         loginState().GoodsColorEnabled = true;
         loginState().GoodsSizeEnabled = true;
         loginState().GoodsColorOrSizeEnabled = true;
-        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
-        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
-        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
-        InstallRegistryModuleLookup();
         RegisterBaseDataListClass();
         RegisterBaseDataEditClasses();
         InstallBaseDataEditor();
         // Questions (delete) are confirmed.
         answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
-    }
-
-    void TearDown() override
-    {
-        for (TfrmBase *form : ModuleWindows())
-            delete form;
-        cache::baseDataLibrary().clear();
-        WindowTest::TearDown();
     }
 
     TfrmBaseData *openList(const char *code)
@@ -115,31 +94,6 @@ protected:
         return out;
     }
 
-    static DataSet serverRows(const char *moduleCode, const QString &where)
-    {
-        DataSet rows;
-        EXPECT_EQ(decodePacket(remote::InterfaceGetModuleSqlData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, 1,
-                                                                 where, QString()),
-                               rows),
-                  QString());
-        return rows;
-    }
-
-    static QString addRecord(const char *moduleCode, const std::map<QString, QString> &values)
-    {
-        DataSet rows = serverRows(moduleCode, QStringLiteral(" and 1=2"));
-        rows.appendRow();
-        for (const auto &[field, value] : values)
-            EXPECT_TRUE(rows.setValue(0, rows.fieldIndex(field), value)) << field.toStdString();
-        QString key;
-        QString another;
-        EXPECT_EQ(remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(),
-                                       encodePacket(rows), key, another),
-                  0);
-        return key;
-    }
-
-    std::unique_ptr<cache::SystemDataCache> cache;
 };
 
 }

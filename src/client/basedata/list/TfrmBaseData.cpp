@@ -132,10 +132,11 @@ bool TfrmBaseData::isSystemModule() const
     return m_module && m_module->ModuleNo <= 9999 && !loginState().DeveloperMode;
 }
 
-QPushButton *TfrmBaseData::addBarButton(const QString &name, const QString &caption, int image, int width, int &left)
+void TfrmBaseData::placeBarButton(QAbstractButton *button, const QString &name, const QString &caption, int image,
+                                  int width, int &left)
 {
-    auto *button = new QPushButton(caption, pnlBaseDataOperatingButton);
     button->setObjectName(name);
+    button->setText(caption);
     button->setProperty("ImageIndex", image);
     button->setGeometry(left, 1, width, BarButtonHeight);
     QFont font = button->font();
@@ -144,23 +145,20 @@ QPushButton *TfrmBaseData::addBarButton(const QString &name, const QString &capt
     button->setFocusPolicy(Qt::NoFocus);
     left += width;
     addComponent(button);
+}
+
+QPushButton *TfrmBaseData::addBarButton(const QString &name, const QString &caption, int image, int width, int &left)
+{
+    auto *button = new QPushButton(pnlBaseDataOperatingButton);
+    placeBarButton(button, name, caption, image, width, left);
     return button;
 }
 
 QToolButton *TfrmBaseData::addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left)
 {
     auto *button = new QToolButton(pnlBaseDataOperatingButton);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setProperty("ImageIndex", image);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setGeometry(left, 1, width, BarButtonHeight);
-    QFont font = button->font();
-    font.setPointSize(9);
-    button->setFont(font);
-    button->setFocusPolicy(Qt::NoFocus);
-    left += width;
-    addComponent(button);
+    placeBarButton(button, name, caption, image, width, left);
     return button;
 }
 

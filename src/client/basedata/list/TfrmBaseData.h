@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -137,6 +138,7 @@ private:
     void storeSettings();
     void libraryChanged(int moduleNo);
     bool isSystemModule() const;
+    void placeBarButton(QAbstractButton *button, const QString &name, const QString &caption, int image, int width, int &left);
     QPushButton *addBarButton(const QString &name, const QString &caption, int image, int width, int &left);
     QToolButton *addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left);
 

@@ -1,8 +1,7 @@
 // The base-data edit window against a real server: customers added, edited and viewed, the save
 // checks, two windows on one record, goods with colours and sizes and their SKUs, the promotion
 // percentages and the unsaved-change question.
-#include "client/cache/CacheTestSupport.h"
-#include "client/selection/SelectionTestSupport.h"
+#include "client/basedata/BaseDataServerFixture.h"
 #include "client/selection/TfrmSelectBaseData.h"
 
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
@@ -44,32 +43,12 @@ ModuleInfo infoOf(const TModuleClass &m)
     return ModuleInfo{m.ModuleNo, m.ModuleCode, m.ModuleName, m.ModuleTypeCode, m.ImageIndex, m.RightControlEnabled};
 }
 
-class BaseDataEditTest : public WindowTest, public CacheFixtureBase
+class BaseDataEditTest : public BaseDataServerTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        ASSERT_TRUE(startServer()) << server.output().toStdString();
-        ASSERT_TRUE(openAccountSet(QStringLiteral("edit")));
-        pointClient();
-        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
-        loginState().EmployeeNo = 1;
-        loginState().EmployeeSystemFlag = true;
-        loginState().EmployeeCanViewFinance = true;
-        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
-        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
-        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
-        ModuleLookup lookup;
-        lookup.byCode = [](const QString &code) -> std::optional<ModuleInfo> {
-            const TModuleClass *m = GetModuleByCode(code);
-            return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
-        };
-        lookup.byNo = [](int no) -> std::optional<ModuleInfo> {
-            const TModuleClass *m = GetModuleByNo(no);
-            return m ? std::optional<ModuleInfo>(infoOf(*m)) : std::nullopt;
-        };
-        setModuleLookup(lookup);
+        startAndLogIn(QStringLiteral("edit"));
         RegisterBaseDataEditClasses();
         // Questions are answered "no", other messages confirmed.
         answerDialogs([](TfrmMessageDialog *dialog) {
@@ -78,14 +57,6 @@ protected:
             else
                 dialog->okButton()->click();
         });
-    }
-
-    void TearDown() override
-    {
-        for (TfrmBase *form : ModuleWindows())
-            delete form;
-        cache::baseDataLibrary().clear();
-        WindowTest::TearDown();
     }
 
     // An edit window of a list module, as the list opens it, shown (not modal).
@@ -120,38 +91,12 @@ protected:
         return control ? control->edit()->text() : QStringLiteral("<no input>");
     }
 
-    // Rows of a module as stored on the server.
-    static DataSet serverRows(const char *moduleCode, const QString &where)
-    {
-        DataSet rows;
-        const QByteArray packet = remote::InterfaceGetModuleSqlData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, 1,
-                                                                    where, QString());
-        EXPECT_EQ(decodePacket(packet, rows), QString());
-        return rows;
-    }
-
     static QString cell(const DataSet &rows, int row, const char *field)
     {
         const int c = rows.fieldIndex(QString::fromLatin1(field));
         return c >= 0 && row < rows.rowCount() && !rows.isNull(row, c) ? rows.keyText(row, c) : QString();
     }
 
-    // Saves one record straight through the server; its key.
-    static QString addRecord(const char *moduleCode, const std::map<QString, QString> &values)
-    {
-        DataSet rows = serverRows(moduleCode, QStringLiteral(" and 1=2"));
-        rows.appendRow();
-        for (const auto &[field, value] : values)
-            EXPECT_TRUE(rows.setValue(0, rows.fieldIndex(field), value)) << field.toStdString();
-        QString key;
-        QString another;
-        EXPECT_EQ(remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(), encodePacket(rows),
-                                       key, another),
-                  0);
-        return key;
-    }
-
-    std::unique_ptr<cache::SystemDataCache> cache;
 };
 
 }

@@ -1,8 +1,7 @@
 // The base-data list window against a real server: rows from the library, local filtering,
 // the type tree, deletion with the usage check and the recycle bin, another client's changes
 // after a search, and the buttons of system modules.
-#include "client/cache/CacheTestSupport.h"
-#include "client/windows/WindowTestSupport.h"
+#include "client/basedata/BaseDataServerFixture.h"
 
 #include "client/basedata/list/BaseDataTypeTree.h"
 #include "client/basedata/list/RefreshAgeText.h"
@@ -93,33 +92,19 @@ TEST(TypeTree, CodesNestUnderTheirPrefixes)
         EXPECT_EQ(n.parent, -1);
 }
 
-class ListWindowTest : public WindowTest, public CacheFixtureBase
+class ListWindowTest : public BaseDataServerTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        ASSERT_TRUE(startServer()) << server.output().toStdString();
-        ASSERT_TRUE(openAccountSet(QStringLiteral("lists")));
-        pointClient();
-        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
-        loginState().EmployeeNo = 1;
-        loginState().EmployeeSystemFlag = true;
-        loginState().EmployeeCanViewFinance = true;
-        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
-        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
-        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
-        InstallRegistryModuleLookup();
+        startAndLogIn(QStringLiteral("lists"));
         RegisterBaseDataListClass();
     }
 
     void TearDown() override
     {
-        for (TfrmBase *form : ModuleWindows())
-            delete form;
         setAfterRecycleRestoreHook({});
-        cache::baseDataLibrary().clear();
-        WindowTest::TearDown();
+        BaseDataServerTest::TearDown();
     }
 
     TfrmBaseData *openList(const QString &code)
@@ -139,21 +124,10 @@ protected:
     // Saves a new record of a module as the edit window sends it; the new key.
     QString add(const char *moduleCode, const QList<QPair<QString, QString>> &values)
     {
-        QList<FieldDef> fields;
-        for (const auto &v : values) {
-            const bool number = v.first.endsWith(QLatin1String("No"));
-            fields << *FieldDef::fromSqlType(v.first, number ? QStringLiteral("int") : QStringLiteral("nvarchar(255)"));
-        }
-        DataSet record(fields);
-        record.appendRow();
-        for (int i = 0; i < values.size(); ++i)
-            record.setValue(0, i, values[i].second);
-        QString key;
-        QString another;
-        const int code = remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(),
-                                              encodePacket(record), key, another);
-        EXPECT_EQ(code, 0) << moduleCode;
-        return key;
+        std::map<QString, QString> map;
+        for (const auto &v : values)
+            map[v.first] = v.second;
+        return addRecord(moduleCode, map);
     }
 
     QString addCustomer(const QString &code, const QString &name)
@@ -175,8 +149,6 @@ protected:
         TFieldControl *control = FindControlOfField(list->pnlSearch, QString::fromLatin1(field));
         return control ? qobject_cast<QLineEdit *>(control->input()) : nullptr;
     }
-
-    std::unique_ptr<cache::SystemDataCache> cache;
 };
 
 }

@@ -1,0 +1,82 @@
+#pragma once
+
+// A real server with a fresh account set, the client logged in as the administrator (employee 1),
+// the system data and the base-data library loaded and the module look-up installed: what the
+// base-data windows need. Records are written straight through SaveBaseData and read back from
+// the server.
+
+#include "client/cache/CacheTestSupport.h"
+#include "client/selection/SelectionTestSupport.h"
+
+#include "client/cache/BaseDataLibrary.h"
+#include "client/cache/SystemDataCache.h"
+#include "client/remote/ServerMethodWrappers.h"
+#include "client/windows/base/ModuleLookup.h"
+#include "client/windows/base/WindowList.h"
+#include "core/data/Packet.h"
+#include "core/metadata/ModuleClass.h"
+#include "core/metadata/Modules.h"
+
+#include <map>
+#include <memory>
+
+namespace tessaro::test {
+
+class BaseDataServerTest : public WindowTest, public CacheFixtureBase
+{
+protected:
+    void startAndLogIn(const QString &accountSet)
+    {
+        WindowTest::SetUp();
+        setSelectionSourceProvider({});
+        ASSERT_TRUE(startServer()) << server.output().toStdString();
+        ASSERT_TRUE(openAccountSet(accountSet));
+        pointClient();
+        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+        loginState().EmployeeNo = 1;
+        loginState().EmployeeSystemFlag = true;
+        loginState().EmployeeCanViewFinance = true;
+        cache = std::make_unique<cache::SystemDataCache>(cacheFolder());
+        ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
+        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+        InstallRegistryModuleLookup();
+    }
+
+    void TearDown() override
+    {
+        for (TfrmBase *form : ModuleWindows())
+            delete form;
+        cache::baseDataLibrary().clear();
+        WindowTest::TearDown();
+    }
+
+    // Rows of a module as stored on the server.
+    static DataSet serverRows(const char *moduleCode, const QString &where)
+    {
+        DataSet rows;
+        const QByteArray packet = remote::InterfaceGetModuleSqlData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, 1,
+                                                                    where, QString());
+        EXPECT_EQ(decodePacket(packet, rows), QString());
+        return rows;
+    }
+
+    // Saves one new record straight through the server; its key.
+    static QString addRecord(const char *moduleCode, const std::map<QString, QString> &values)
+    {
+        DataSet rows = serverRows(moduleCode, QStringLiteral(" and 1=2"));
+        rows.appendRow();
+        for (const auto &[field, value] : values)
+            EXPECT_TRUE(rows.setValue(0, rows.fieldIndex(field), value)) << field.toStdString();
+        QString key;
+        QString another;
+        EXPECT_EQ(remote::SaveBaseData(GetModuleByCode(QString::fromLatin1(moduleCode))->ModuleNo, QByteArray(),
+                                       encodePacket(rows), key, another),
+                  0)
+            << moduleCode;
+        return key;
+    }
+
+    std::unique_ptr<cache::SystemDataCache> cache;
+};
+
+}
