@@ -543,6 +543,23 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
         }
         if (const TModuleFieldClass *code = fieldOf(m->PrimaryCodeField); code && !code->ReadOnlyFlag && column(code->FieldName) >= 0)
             dtsDetail.setText(0, column(code->FieldName), NextCode());
+        // Fields marked to repeat take the value of the record saved last in this module.
+        for (const TModuleFieldClass *f : fields) {
+            if (!f->CopyLastValue)
+                continue;
+            const int c = column(copyLastValueTarget(*f));
+            const QString value = ReadFieldValueLog(m->ModuleNo, 1, copyLastValueKey(*f));
+            if (c < 0 || value.isEmpty())
+                continue;
+            if (isIntegerKind(dtsDetail.kind(c))) {
+                bool ok = false;
+                const qint64 number = value.toLongLong(&ok);
+                if (ok)
+                    dtsDetail.setValue(0, c, number);
+            } else {
+                dtsDetail.setValue(0, c, value);
+            }
+        }
         if (WriteForeignFieldAfterOpen)
             completeFromLibrary(dtsDetail, m->ModuleNo, 1);
     }
@@ -556,6 +573,35 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
 
 void TfrmBaseDataEdit::AfterRecordOpened()
 {
+}
+
+QString TfrmBaseDataEdit::copyLastValueTarget(const TModuleFieldClass &field)
+{
+    // A reference repeats the referenced record's key; its name follows from the library.
+    return field.RefModuleNo > 0 && !field.KeyFieldName.isEmpty() && !field.KeyFieldName.contains(u',') ? field.KeyFieldName
+                                                                                                       : field.FieldName;
+}
+
+QString TfrmBaseDataEdit::copyLastValueKey(const TModuleFieldClass &field)
+{
+    QString key = QStringLiteral("CopyLastValue_");
+    if (field.CopyLastValueByEmployee)
+        key += QString::number(loginState().EmployeeNo) + u'_';
+    return key + field.FieldName;
+}
+
+void TfrmBaseDataEdit::storeCopyLastValues()
+{
+    const TModuleClass *m = module();
+    if (!m || dtsDetail.rowCount() == 0)
+        return;
+    for (const TModuleFieldClass *f : CurrentModuleRegistry()->moduleFields(m->ModuleNo, 1)) {
+        if (!f->CopyLastValue)
+            continue;
+        const int c = column(copyLastValueTarget(*f));
+        if (c >= 0)
+            WriteFieldValueLog(m->ModuleNo, 1, copyLastValueKey(*f), dtsDetail.isNull(0, c) ? QString() : dtsDetail.keyText(0, c));
+    }
 }
 
 void TfrmBaseDataEdit::copyRecordToSnapshot()
@@ -776,6 +822,7 @@ QString TfrmBaseDataEdit::BaseDataProcSave()
             return e;
         if (QString e = serverSave(); !e.isEmpty())
             return e;
+        storeCopyLastValues();
         cache::baseDataLibrary().syncTable(m->ModuleNo);
         if (QString e = AfterBaseDataSaved(); !e.isEmpty()) {
             // The record itself is saved: the window goes on with the saved record, so a second

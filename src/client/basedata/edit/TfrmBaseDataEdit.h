@@ -131,6 +131,12 @@ private:
     void dtsDetailAfterOpen();
     void dtsDetailBeforePost();
     void copyRecordToSnapshot();
+    // Fields with CopyLastValue: the column repeated (a reference's key column), the field-value
+    // log entry that keeps the last saved value (per employee when CopyLastValueByEmployee), and
+    // keeping the values of a saved record.
+    static QString copyLastValueTarget(const TModuleFieldClass &field);
+    static QString copyLastValueKey(const TModuleFieldClass &field);
+    void storeCopyLastValues();
     QString checkRequiredFields();
     QString checkRanges();
     QString serverSave();

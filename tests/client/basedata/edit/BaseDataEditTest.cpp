@@ -636,3 +636,24 @@ TEST_F(BaseDataEditTest, EmployeeLoginNeedsAPasswordAndTheSystemEmployeeAlwaysLo
     EXPECT_TRUE(TextToBool(admin->fieldText(QStringLiteral("CanLoginSystem"))));
     EXPECT_FALSE(admin->btnGoto_frmEmployeeModuleOperationRight->isHidden());
 }
+
+TEST_F(BaseDataEditTest, AFieldMarkedToRepeatStartsWithTheLastSavedValue)
+{
+    const QString customer = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C01")},
+                                                       {QStringLiteral("CustomerName"), QStringLiteral("华联商场")}});
+    TfrmBaseDataEdit *first = open("frmCustomerContact", QString(), 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->fieldText(QStringLiteral("EmployeeNo")), QString());
+    ASSERT_TRUE(first->setFieldText(QStringLiteral("CustomerNo"), customer));
+    ASSERT_TRUE(first->setFieldText(QStringLiteral("EmployeeNo"), QStringLiteral("1")));
+    ASSERT_TRUE(first->setFieldText(GetModuleByCode(u"frmCustomerContact")->PrimaryNameField, QStringLiteral("首次拜访")));
+    ASSERT_EQ(first->BaseDataProcSave(), QString());
+    delete first;
+
+    // The next new contact starts with the same employee, shown by name.
+    TfrmBaseDataEdit *next = open("frmCustomerContact", QString(), 1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->fieldText(QStringLiteral("EmployeeNo")), QStringLiteral("1"));
+    EXPECT_FALSE(next->fieldText(QStringLiteral("EmployeeName")).isEmpty());
+    EXPECT_EQ(next->fieldText(QStringLiteral("CustomerNo")), QString());
+}
