@@ -4,6 +4,7 @@
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleRegistry.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -203,12 +204,23 @@ QStringList RowCompletion::complete(DataSet &ds, int moduleNo, int tableNo, cons
     {
         int column;
         const Group *group;
+        // A text column reached from one integer key column: each key is resolved once per call
+        // (lists of a million rows refer to a few hundred records).
+        int integerKey = -1;
+        QHash<qint64, QByteArray> resolved;
     };
     QList<Target> groups;
     for (const Group &g : lists.groups) {
         const int c = ds.fieldIndex(g.fieldName);
-        if (c >= 0)
-            groups << Target{c, &g};
+        if (c < 0)
+            continue;
+        Target t{c, &g, -1, {}};
+        if (ds.kind(c) == FieldKind::Text && g.steps.front().keyFields.size() == 1) {
+            const int k = ds.fieldIndex(g.steps.front().keyFields.front());
+            if (k >= 0 && (ds.kind(k) == FieldKind::Int32 || ds.kind(k) == FieldKind::Int64))
+                t.integerKey = k;
+        }
+        groups << t;
     }
     struct SumTarget
     {
@@ -245,8 +257,20 @@ QStringList RowCompletion::complete(DataSet &ds, int moduleNo, int tableNo, cons
     for (int row = 0; row < rows; ++row) {
         if (options.progress && rows > 512)
             options.progress(row + 1, rows);
-        for (const Target &t : groups)
-            setDisplay(ds, row, t.column, resolve(*t.group, ds, row, options.language));
+        for (Target &t : groups) {
+            if (t.integerKey < 0) {
+                setDisplay(ds, row, t.column, resolve(*t.group, ds, row, options.language));
+                continue;
+            }
+            const qint64 key = ds.isNull(row, t.integerKey) ? 0 : ds.integerValue(row, t.integerKey);
+            auto it = t.resolved.find(key);
+            if (it == t.resolved.end())
+                it = t.resolved.insert(key, resolve(*t.group, ds, row, options.language).toUtf8());
+            if (it.value().isEmpty())
+                ds.setNull(row, t.column);
+            else
+                ds.setTextUtf8(row, t.column, it.value());
+        }
         for (const SumTarget &s : sums)
             setDisplay(ds, row, s.column, sumFromText(*s.sum, ds, row, options.language));
         if (age >= 0 && birth >= 0 && !ds.isNull(row, birth)) {
