@@ -72,9 +72,7 @@ void BaseDataLibrary::create(const ModuleRegistry &registry, SystemDataCache *sy
 
 void BaseDataLibrary::clear()
 {
-    const auto listeners = m_listeners;
-    for (const auto &[id, listener] : listeners)
-        listener(-1);
+    callListeners(-1);
     m_entries.clear();
     m_index.clear();
     m_registry = nullptr;
@@ -112,10 +110,23 @@ void BaseDataLibrary::notify(const BaseDataTable &table)
 {
     if (m_afterChange)
         m_afterChange(table);
-    // A copy: a listener may remove itself.
-    const auto listeners = m_listeners;
-    for (const auto &[id, listener] : listeners)
-        listener(table.moduleNo());
+    callListeners(table.moduleNo());
+}
+
+void BaseDataLibrary::callListeners(int moduleNo)
+{
+    // By number, each looked up again: a listener may remove others (a window closing while a
+    // message shows), and a removed listener is not called any more.
+    QList<int> ids;
+    for (const auto &entry : m_listeners)
+        ids << entry.first;
+    for (const int id : std::as_const(ids)) {
+        const auto it = std::find_if(m_listeners.begin(), m_listeners.end(), [id](const auto &e) { return e.first == id; });
+        if (it == m_listeners.end())
+            continue;
+        const TableListener listener = it->second;
+        listener(moduleNo);
+    }
 }
 
 int BaseDataLibrary::addTableListener(TableListener listener)
@@ -227,7 +238,7 @@ bool BaseDataLibrary::syncTable(int moduleNo, bool *changed)
     const QDateTime before = serverTime();
     if (!before.isValid())
         return false;
-    const QString since = table->syncSinceText();
+    const QString since = table->syncSinceText(m_longestWriteSeconds);
     DataSet packets[2];
     for (int pass = 0; pass < 2; ++pass) {
         int index = pass;
@@ -260,11 +271,8 @@ bool BaseDataLibrary::syncReferencedTables(int moduleNo, int tableNo)
     }
     if (tables.isEmpty())
         return true;
-    const QDateTime before = serverTime();
-    if (!before.isValid())
-        return false;
     for (const BaseDataTable *t : std::as_const(tables))
-        dates.append(t->syncSinceText());
+        dates.append(t->syncSinceText(m_longestWriteSeconds));
     const QString dateList = dates.join(u',');
     DataSet deleted;
     for (int k = 0; k <= 2 * int(tables.size()) - 1; ++k) {
@@ -280,8 +288,7 @@ bool BaseDataLibrary::syncReferencedTables(int moduleNo, int tableNo)
         if (k % 2 == 0) {
             deleted = std::move(rows);
         } else {
-            if (applyRows(*tables[k / 2], &deleted, &rows, nullptr))
-                tables[k / 2]->setSyncedThrough(before);
+            applyRows(*tables[k / 2], &deleted, &rows, nullptr);
             deleted = DataSet();
         }
     }

@@ -116,6 +116,11 @@ public:
     int addTableListener(TableListener listener);
     void removeTableListener(int id);
 
+    // How long a write transaction of the server may last at most (seconds; default 600): a
+    // synchronisation asks from the server time of the last one less this, so rows a long
+    // transaction stamped early but committed late still arrive.
+    void setLongestWriteSeconds(int seconds) { m_longestWriteSeconds = seconds < 0 ? 0 : seconds; }
+
 private:
     const TModuleClass *moduleOf(int moduleNo) const;
     bool applyRows(BaseDataTable &table, const DataSet *deleted, const DataSet *changed, bool *wasChanged);
@@ -128,7 +133,10 @@ private:
     std::vector<std::unique_ptr<BaseDataTable>> m_entries;
     QHash<int, int> m_index;  // ModuleNo -> entry number
     TableHook m_afterChange;
+    void callListeners(int moduleNo);
+
     std::vector<std::pair<int, TableListener>> m_listeners;
+    int m_longestWriteSeconds = 600;
     int m_nextListener = 1;
 };
 

@@ -88,11 +88,14 @@ QString BaseDataTable::maxEditDateText() const
     return formatSyncDateTime(DateTimeValue::toDateTime(m_maxEditDateMs));
 }
 
-QString BaseDataTable::syncSinceText() const
+QString BaseDataTable::syncSinceText(int longestWriteSeconds) const
 {
     const QDateTime newest = DateTimeValue::toDateTime(m_maxEditDateMs);
-    if (m_syncedThrough.isValid() && m_syncedThrough > newest)
-        return formatSyncDateTime(m_syncedThrough);
+    if (m_syncedThrough.isValid()) {
+        const QDateTime safe = m_syncedThrough.addSecs(-qint64(std::max(0, longestWriteSeconds)));
+        if (safe > newest)
+            return formatSyncDateTime(safe);
+    }
     return formatSyncDateTime(newest);
 }
 

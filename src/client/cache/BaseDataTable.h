@@ -61,8 +61,9 @@ public:
     QDateTime syncedThrough() const { return m_syncedThrough; }
     void setSyncedThrough(const QDateTime &serverTime) { m_syncedThrough = serverTime; }
     // What a synchronisation asks for ("since"): the later of the newest edit date held and
-    // syncedThrough, so rows of a bulk change are not sent again and again.
-    QString syncSinceText() const;
+    // syncedThrough less `longestWriteSeconds`, so rows of a bulk change are not sent again and
+    // again once the longest write transaction has surely ended.
+    QString syncSinceText(int longestWriteSeconds = 600) const;
     QDateTime MaxEditDate() const;
 
     struct ApplyResult

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,13 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
     connect(m_select, &QPushButton::clicked, this, &TfrmSelectBaseData::choose);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_add, &QPushButton::clicked, this, &TfrmSelectBaseData::addRecord);
+    if (m_grid->selectionModel()) {
+        connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+            const int row = currentSourceRow();
+            const SelectionSource &s = m_model->source();
+            m_currentKey = row >= 0 && s.isValid() && row < s.rows->rowCount() ? s.keyTextOf(row) : QString();
+        });
+    }
     // The rows are the library's: when a synchronisation moves them, the list takes them anew
     // before anything paints the old row numbers.
     m_libraryListener = cache::baseDataLibrary().addTableListener([this](int moduleNo) {
@@ -122,9 +130,8 @@ TfrmSelectBaseData::TfrmSelectBaseData(QWidget *parent)
         }
         if (!s.isValid() || moduleNo != s.moduleNo)
             return;
-        // The current row number is the old one: it only names a record when still in range.
-        const int row = currentSourceRow();
-        const QString key = row >= 0 && row < s.rows->rowCount() ? s.keyTextOf(row) : QString();
+        // The current row number is the old one now: the key kept when it became current counts.
+        const QString key = m_currentKey;
         if (const auto fresh = SelectionSourceOf(s.moduleCode)) {
             setSource(*fresh);
             prepareRows();

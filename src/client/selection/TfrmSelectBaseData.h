@@ -129,6 +129,7 @@ private:
     QList<SortKey> m_sort;
     int m_delayOverride = -1;
     int m_libraryListener = 0;
+    QString m_currentKey;  // key of the current row, kept while the library's rows move
 };
 
 }

@@ -101,6 +101,8 @@ TEST_F(BaseDataLibraryTest, AnotherClientsInsertUpdateAndDeleteArrive)
 
 TEST_F(BaseDataLibraryTest, RowsOfABulkChangeAreNotSentAgainAndAgain)
 {
+    // Write transactions here are short: the allowance for long ones is not needed.
+    library.setLongestWriteSeconds(0);
     exec(QStringLiteral("INSERT INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES "
                         "(1,'C1','甲'),(2,'C2','乙'),(3,'C3','丙')"));
     waitForNextSecond();
@@ -117,6 +119,10 @@ TEST_F(BaseDataLibraryTest, RowsOfABulkChangeAreNotSentAgainAndAgain)
     exec(QStringLiteral("UPDATE Customer SET CustomerName='丁' WHERE CustomerNo=3"));
     ASSERT_TRUE(library.syncTable(CustomerModuleNo));
     EXPECT_EQ(customers(), QStringLiteral("1=本地 2=乙 3=丁"));
+
+    // With the default allowance for long write transactions the last ten minutes are asked for
+    // again: here that is the newest edit date held.
+    EXPECT_EQ(table->syncSinceText(600), table->maxEditDateText());
 }
 
 TEST_F(BaseDataLibraryTest, TwoChangesInTheSameSecondBothArrive)

@@ -140,6 +140,14 @@ void TfrmGoodsEdit::InitForm()
     refreshGrids();
 }
 
+void TfrmGoodsEdit::FormShow()
+{
+    // Keeping the colours across a reload belongs to the save that asked for it, never to a
+    // later opening of the reused window.
+    m_keepColoursOnReload = false;
+    TfrmBaseDataEdit::FormShow();
+}
+
 void TfrmGoodsEdit::createSKUPanel()
 {
     const int left = width();

@@ -56,6 +56,7 @@ public:
     void rebuildSKUMatrix();
 
     void InitForm() override;
+    void FormShow() override;
     QString CheckRelatedFields() override;
     QString AfterBaseDataSaved() override;
     void AfterPaste(const QString &sourceKey) override;

@@ -4,6 +4,8 @@
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/MetadataBuildSteps.h"
+#include "core/metadata/ModuleClass.h"
 #include "core/metadata/Modules.h"
 
 namespace tessaro {
@@ -13,11 +15,18 @@ void DisplayColumnFiller::setModule(int moduleNo)
     m_moduleNo = moduleNo;
     m_referenced.clear();
     m_full = true;
-    if (const ModuleRegistry *registry = CurrentModuleRegistry()) {
-        for (const TModuleFieldClass *f : registry->moduleFields(moduleNo, 1)) {
-            if (f->RefModuleNo > 0 && f->RefModuleNo != moduleNo)
-                m_referenced.insert(f->RefModuleNo);
-        }
+    const ModuleRegistry *registry = CurrentModuleRegistry();
+    if (!registry)
+        return;
+    // Every module the names are read from, along chains, the module itself included when its
+    // rows name each other (a type's parent).
+    if (const TModuleClass *m = registry->GetModuleByNo(moduleNo)) {
+        for (const int ref : SyncRefModulesOfTable(*registry, *m, 1))
+            m_referenced.insert(ref);
+    }
+    for (const TModuleFieldClass *f : registry->moduleFields(moduleNo, 1)) {
+        if (f->RefModuleNo > 0)
+            m_referenced.insert(f->RefModuleNo);
     }
 }
 
@@ -51,6 +60,24 @@ QList<DisplayColumnFiller::Pair> DisplayColumnFiller::pairsOf(const DataSet &row
 
 bool DisplayColumnFiller::needsFill(const DataSet &rows, int row, const QList<Pair> &pairs) const
 {
+    // Computed columns a synchronisation leaves empty: filled whenever their source is set (the
+    // public-customer flag always is).
+    struct Derived
+    {
+        const char *column;
+        const char *source;
+        bool always;
+    };
+    static const Derived derived[] = {{"Age", "BirthDate", false},
+                                      {"IsPublicCustomer", "SalesPersonNo", true},
+                                      {"HoldDays", "ObtainDate", false},
+                                      {"CurrentAmount", "OriginalAmount", false}};
+    for (const Derived &d : derived) {
+        const int c = rows.fieldIndex(QString::fromLatin1(d.column));
+        const int source = rows.fieldIndex(QString::fromLatin1(d.source));
+        if (c >= 0 && source >= 0 && rows.isNull(row, c) && (d.always || !rows.isNull(row, source)))
+            return true;
+    }
     for (const Pair &p : pairs) {
         if (!rows.isNull(row, p.display))
             continue;
@@ -92,8 +119,6 @@ int DisplayColumnFiller::fill(DataSet &rows)
         m_full = false;
         return rows.rowCount();
     }
-    if (pairs.isEmpty())
-        return 0;
     RowList missing;
     for (int r = 0; r < rows.rowCount(); ++r) {
         if (needsFill(rows, r, pairs))
@@ -107,12 +132,22 @@ int DisplayColumnFiller::fill(DataSet &rows)
     for (const int r : missing)
         part.appendRowFrom(rows, r);
     completeFromLibrary(part, m_moduleNo, 1);
+    // Everything the completion computed goes back (names and computed columns); keys stay.
+    QList<int> columns;
+    const QList<int> keys = rows.keyColumns();
+    for (int c = 0; c < rows.fieldCount(); ++c) {
+        if (!keys.contains(c))
+            columns << c;
+    }
     for (int i = 0; i < int(missing.size()); ++i) {
         const int r = missing[std::size_t(i)];
-        for (const Pair &p : pairs) {
-            if (part.isNull(i, p.display))
+        for (const int c : std::as_const(columns)) {
+            if (rows.valuesEqual(r, c, part, i, c))
                 continue;
-            rows.setText(r, p.display, part.text(i, p.display));
+            if (part.isNull(i, c))
+                rows.setNull(r, c);
+            else
+                rows.setValue(r, c, part.value(i, c));
         }
         clearNulls(rows, r, pairs);
     }

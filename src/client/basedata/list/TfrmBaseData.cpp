@@ -395,10 +395,8 @@ void TfrmBaseData::libraryChanged(int moduleNo)
         const QString key = m_currentKey;
         // Rows a synchronisation brought in get their names (only those rows).
         if (m_module->ModuleNo > 9999) {
-            if (cache::BaseDataTable *own = cache::baseDataLibrary().entryOf(m_module->ModuleNo); own && own->isOpen()) {
-                if (!m_display.allStale())
-                    m_display.fill(own->displayDataSet());
-            }
+            if (cache::BaseDataTable *own = cache::baseDataLibrary().entryOf(m_module->ModuleNo); own && own->isOpen())
+                m_display.fill(own->displayDataSet());
         }
         dbgDetail->refresh();
         rebuildTypeTree();
@@ -457,9 +455,10 @@ void TfrmBaseData::rebuildTypeTree()
         if (node >= 0 && node < m_typeNodes.size())
             currentKey = m_typeNodes[node].key;
     }
+    // The type rows first: loading them may notify and rebuild the tree before this goes on.
+    const cache::BaseDataTable *types = cache::baseDataLibrary().GetModuleTable(TypeMP->ModuleNo, false);
     TreeViewType->clear();
     m_typeNodes.clear();
-    const cache::BaseDataTable *types = cache::baseDataLibrary().GetModuleTable(TypeMP->ModuleNo, false);
     if (!types) {
         ShowErrorMessage(QStringLiteral("Error [function Init Type]: ") + TypeMP->ModuleCode);
         return;

@@ -343,3 +343,28 @@ TEST_F(ListWindowTest, SystemModulesOfferNoOperations)
     EXPECT_FALSE(list->UseRecycleBin);
     EXPECT_GT(list->dbgDetail->visibleRows().size(), 0u);
 }
+
+TEST_F(ListWindowTest, ARenamedParentShowsInTheRowsNamingIt)
+{
+    const QString top = add("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                             {QStringLiteral("GoodsTypeName"), QStringLiteral("服装")}});
+    add("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("0101")},
+                         {QStringLiteral("GoodsTypeName"), QStringLiteral("衬衫")},
+                         {QStringLiteral("ParentNo"), top}});
+    TfrmBaseData *list = openList(QStringLiteral("frmGoodsType"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(shownTexts(list, "GoodsTypeCode"), (QStringList{QStringLiteral("01"), QStringLiteral("0101")}));
+    EXPECT_EQ(shownTexts(list, "ParentName").value(1), QStringLiteral("服装"));
+
+    // The parent is renamed (as another window would save it); the child's row names the new name
+    // after the next search, although the child itself did not change.
+    DataSet loaded = serverRows("frmGoodsType", QStringLiteral(" and a.GoodsTypeNo=") + top);
+    ASSERT_EQ(loaded.rowCount(), 1);
+    DataSet edited = loaded;
+    edited.setText(0, edited.fieldIndex(u"GoodsTypeName"), QStringLiteral("成衣"));
+    QString key, another;
+    ASSERT_EQ(remote::SaveBaseData(list->module()->ModuleNo, encodePacket(loaded), encodePacket(edited), key, another), 0);
+    list->procSearch();
+    EXPECT_EQ(shownTexts(list, "GoodsTypeName").value(0), QStringLiteral("成衣"));
+    EXPECT_EQ(shownTexts(list, "ParentName").value(1), QStringLiteral("成衣"));
+}
