@@ -58,24 +58,35 @@ QList<DisplayColumnFiller::Pair> DisplayColumnFiller::pairsOf(const DataSet &row
     return pairs;
 }
 
-bool DisplayColumnFiller::needsFill(const DataSet &rows, int row, const QList<Pair> &pairs) const
+QList<DisplayColumnFiller::DerivedColumn> DisplayColumnFiller::derivedOf(const DataSet &rows)
 {
     // Computed columns a synchronisation leaves empty: filled whenever their source is set (the
     // public-customer flag always is).
-    struct Derived
+    struct Known
     {
         const char *column;
         const char *source;
         bool always;
     };
-    static const Derived derived[] = {{"Age", "BirthDate", false},
-                                      {"IsPublicCustomer", "SalesPersonNo", true},
-                                      {"HoldDays", "ObtainDate", false},
-                                      {"CurrentAmount", "OriginalAmount", false}};
-    for (const Derived &d : derived) {
-        const int c = rows.fieldIndex(QString::fromLatin1(d.column));
-        const int source = rows.fieldIndex(QString::fromLatin1(d.source));
-        if (c >= 0 && source >= 0 && rows.isNull(row, c) && (d.always || !rows.isNull(row, source)))
+    static const Known known[] = {{"Age", "BirthDate", false},
+                                  {"IsPublicCustomer", "SalesPersonNo", true},
+                                  {"HoldDays", "ObtainDate", false},
+                                  {"CurrentAmount", "OriginalAmount", false}};
+    QList<DerivedColumn> out;
+    for (const Known &k : known) {
+        const int c = rows.fieldIndex(QString::fromLatin1(k.column));
+        const int source = rows.fieldIndex(QString::fromLatin1(k.source));
+        if (c >= 0 && source >= 0)
+            out << DerivedColumn{c, source, k.always};
+    }
+    return out;
+}
+
+bool DisplayColumnFiller::needsFill(const DataSet &rows, int row, const QList<Pair> &pairs,
+                                    const QList<DerivedColumn> &derived) const
+{
+    for (const DerivedColumn &d : derived) {
+        if (rows.isNull(row, d.column) && (d.always || !rows.isNull(row, d.source)))
             return true;
     }
     for (const Pair &p : pairs) {
@@ -119,9 +130,10 @@ int DisplayColumnFiller::fill(DataSet &rows)
         m_full = false;
         return rows.rowCount();
     }
+    const QList<DerivedColumn> derived = derivedOf(rows);
     RowList missing;
     for (int r = 0; r < rows.rowCount(); ++r) {
-        if (needsFill(rows, r, pairs))
+        if (needsFill(rows, r, pairs, derived))
             missing.push_back(r);
     }
     if (missing.empty())

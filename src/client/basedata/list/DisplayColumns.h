@@ -31,8 +31,15 @@ private:
         int display = -1;
         QList<int> keys;
     };
+    struct DerivedColumn
+    {
+        int column = -1;
+        int source = -1;
+        bool always = false;
+    };
     QList<Pair> pairsOf(const DataSet &rows) const;
-    bool needsFill(const DataSet &rows, int row, const QList<Pair> &pairs) const;
+    static QList<DerivedColumn> derivedOf(const DataSet &rows);
+    bool needsFill(const DataSet &rows, int row, const QList<Pair> &pairs, const QList<DerivedColumn> &derived) const;
     static void clearNulls(DataSet &rows, int row, const QList<Pair> &pairs);
 
     int m_moduleNo = 0;
