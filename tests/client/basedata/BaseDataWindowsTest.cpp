@@ -194,3 +194,57 @@ TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)
     EXPECT_EQ(serverRows("frmGoodsSKU", QStringLiteral(" and a.GoodsNo=") + goodsNo).rowCount(), 0);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
 }
+
+TEST_F(BaseDataWindowsTest, EveryBaseDataModuleOpensItsListAndItsEditWindow)
+{
+    int lists = 0;
+    int editors = 0;
+    QStringList failures;
+    for (const TModuleClass *m : CurrentModuleRegistry()->modules()) {
+        if (m->ModuleTypeCode != QLatin1String("BaseData") || m->PrimaryKeyField.isEmpty())
+            continue;
+        shownMessages.clear();
+        messages.errors.clear();
+        TfrmBaseData *list = openList(m->ModuleCode.toLatin1().constData());
+        if (!list) {
+            failures << m->ModuleCode + QStringLiteral(": no list window");
+            continue;
+        }
+        ++lists;
+        if (!shownMessages.isEmpty() || !messages.errors.isEmpty())
+            failures << m->ModuleCode + QStringLiteral(": ") + (shownMessages + messages.errors).join(u' ');
+        list->close();
+        delete list;
+        // A new record in the edit window of every business module that may be added to (two-key
+        // lists are edited per first key in the two-list chooser instead).
+        const QStringList keys = m->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+        const bool twoKey = keys.size() == 2 && keys[1].trimmed() != QLatin1String("SerialNo");
+        if (m->ModuleNo <= 9999 || !m->CanAdd || twoKey)
+            continue;
+        TfrmBase *form = nullptr;
+        if (!CreateModuleForm(form, m->ModuleCode + QStringLiteral("Edit"))) {
+            failures << m->ModuleCode + QStringLiteral("Edit: no edit window");
+            continue;
+        }
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(form);
+        if (!edit) {
+            failures << m->ModuleCode + QStringLiteral("Edit: not an edit window");
+            delete form;
+            continue;
+        }
+        edit->MP = ModuleInfo{m->ModuleNo, m->ModuleCode, m->ModuleName, m->ModuleTypeCode, m->ImageIndex, m->RightControlEnabled};
+        edit->EditTypeFlag = 1;
+        edit->show();
+        QApplication::processEvents();
+        ++editors;
+        if (!edit->isVisible() || edit->dtsDetail.rowCount() != 1)
+            failures << m->ModuleCode + QStringLiteral("Edit: no new record");
+        if (!shownMessages.isEmpty() || !messages.errors.isEmpty())
+            failures << m->ModuleCode + QStringLiteral("Edit: ") + (shownMessages + messages.errors).join(u' ');
+        edit->close();
+        delete edit;
+    }
+    EXPECT_GE(lists, 80);
+    EXPECT_GE(editors, 25);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
