@@ -61,7 +61,7 @@ public:
         const int column = table->dataSet().fieldIndex(fieldName);
         if (row < 0 || column < 0)
             return std::nullopt;
-        return table->dataSet().text(row, column);
+        return table->dataSet().keyText(row, column);
     }
 };
 

@@ -25,12 +25,23 @@ namespace tessaro::test {
 class BaseDataServerTest : public WindowTest, public CacheFixtureBase
 {
 protected:
-    void startAndLogIn(const QString &accountSet)
+    // A new empty account set of that name, or with `demo` the demo company (made by the server's
+    // demo command: goods with colours and sizes, partners, stock).
+    void startAndLogIn(const QString &accountSet, bool demo = false)
     {
         WindowTest::SetUp();
         setSelectionSourceProvider({});
         ASSERT_TRUE(startServer()) << server.output().toStdString();
-        ASSERT_TRUE(openAccountSet(accountSet));
+        if (demo) {
+            QString out, err;
+            ASSERT_EQ(server.runCommand({QStringLiteral("--system-data"), systemData, QStringLiteral("demo")}, {}, &out, &err), 0)
+                << err.toStdString();
+            protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+            loginState().UserDatabaseCode = openSession(rpc, QStringLiteral("demo"), QStringLiteral("123"));
+            ASSERT_GT(loginState().UserDatabaseCode, 0);
+        } else {
+            ASSERT_TRUE(openAccountSet(accountSet));
+        }
         pointClient();
         ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
         loginState().EmployeeNo = 1;

@@ -248,3 +248,80 @@ TEST_F(BaseDataWindowsTest, EveryBaseDataModuleOpensItsListAndItsEditWindow)
     EXPECT_GE(editors, 25);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
+
+namespace {
+
+class DemoWindowsTest : public BaseDataServerTest
+{
+protected:
+    void SetUp() override
+    {
+        startAndLogIn(QString(), true);
+        loginState().GoodsColorEnabled = true;
+        loginState().GoodsSizeEnabled = true;
+        loginState().GoodsColorOrSizeEnabled = true;
+        RegisterBaseDataListClass();
+        RegisterBaseDataEditClasses();
+        InstallBaseDataEditor();
+        answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
+    }
+};
+
+}
+
+// Every list of the demo company painted with its rows, and the first record of every business
+// module in its edit window: no error, no crash on any kind of column.
+TEST_F(DemoWindowsTest, EveryListAndEditWindowShowsTheDemoRows)
+{
+    QStringList failures;
+    int painted = 0;
+    for (const TModuleClass *m : CurrentModuleRegistry()->modules()) {
+        if (m->ModuleTypeCode != QLatin1String("BaseData") || m->PrimaryKeyField.isEmpty())
+            continue;
+        shownMessages.clear();
+        messages.errors.clear();
+        TfrmBase *form = nullptr;
+        if (!CreateModuleForm(form, m->ModuleCode)) {
+            failures << m->ModuleCode + QStringLiteral(": no list window");
+            continue;
+        }
+        auto *list = qobject_cast<TfrmBaseData *>(form);
+        list->resize(1400, 900);
+        list->show();
+        QApplication::processEvents();
+        list->grab();  // paints every visible cell
+        if (list->rows() && list->rows()->rowCount() > 0)
+            ++painted;
+        QString key;
+        if (m->ModuleNo > 9999 && list->rows() && list->rows()->rowCount() > 0)
+            key = list->keyOfRow(list->dbgDetail->currentSourceRow());
+        if (!shownMessages.isEmpty() || !messages.errors.isEmpty())
+            failures << m->ModuleCode + QStringLiteral(": ") + (shownMessages + messages.errors).join(u' ');
+        list->close();
+        delete list;
+        const QStringList keys = m->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+        if (key.isEmpty() || (keys.size() == 2 && keys[1].trimmed() != QLatin1String("SerialNo")))
+            continue;
+        if (!CreateModuleForm(form, m->ModuleCode + QStringLiteral("Edit")))
+            continue;
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(form);
+        if (!edit) {
+            delete form;
+            continue;
+        }
+        edit->MP = ModuleInfo{m->ModuleNo, m->ModuleCode, m->ModuleName, m->ModuleTypeCode, m->ImageIndex, m->RightControlEnabled};
+        edit->setKeyFieldValue(key);
+        edit->EditTypeFlag = 2;
+        edit->show();
+        QApplication::processEvents();
+        edit->grab();
+        if (edit->KeyFieldValue() != key)
+            failures << m->ModuleCode + QStringLiteral("Edit: record ") + key + QStringLiteral(" not shown");
+        if (!shownMessages.isEmpty() || !messages.errors.isEmpty())
+            failures << m->ModuleCode + QStringLiteral("Edit: ") + (shownMessages + messages.errors).join(u' ');
+        edit->close();
+        delete edit;
+    }
+    EXPECT_GE(painted, 30);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}

@@ -74,7 +74,12 @@ void PaintBaseDataCell(const BaseDataCellStyleContext &context, int row, int col
 
     const TModuleFieldClass *field = fieldOf(m, name);
     if (field && field->ControlTypeCode == ControlTypeCode::ColorBox && !d.isNull(row, column)) {
-        if (const auto colour = BgrColor::parse(d.text(row, column))) {
+        // Stored as a number, or as its text in a text column.
+        const FieldKind kind = d.kind(column);
+        const std::optional<BgrColor> colour = kind == FieldKind::Int32 || kind == FieldKind::Int64
+            ? BgrColor::fromValue(d.integerValue(row, column))
+            : BgrColor::parse(d.keyText(row, column));
+        if (colour) {
             style.background = QColor::fromRgb(colour->toRgb());
             style.textColour = QColor::fromRgb(colour->contrastingText().toRgb());
         }

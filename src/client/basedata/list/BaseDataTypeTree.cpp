@@ -27,8 +27,8 @@ QList<TypeTreeNode> BuildTypeTreeNodes(const DataSet &types, const QString &keyF
     for (const int r : rows) {
         TypeTreeNode node;
         node.key = types.keyText(r, key);
-        node.code = code >= 0 ? types.text(r, code) : node.key;
-        node.name = name >= 0 ? types.text(r, name) : QString();
+        node.code = code >= 0 ? types.keyText(r, code) : node.key;
+        node.name = name >= 0 ? types.keyText(r, name) : QString();
         node.count = counts.value(node.key);
         if (nested) {
             for (int p = int(nodes.size()) - 1; p >= 0; --p) {

@@ -966,7 +966,7 @@ void TfrmBaseData::DeleteBaseDataRecords()
         int column = m_rows->fieldIndex(m_module->PrimaryNameField);
         if (column < 0)
             column = m_rows->fieldIndex(m_module->PrimaryCodeField);
-        what = bracketed(column >= 0 ? m_rows->text(rows.front(), column) : keyOfRow(rows.front()));
+        what = bracketed(column >= 0 ? m_rows->keyText(rows.front(), column) : keyOfRow(rows.front()));
     } else {
         what = QString::number(rows.size()) + u' ' + TranslateText("个");
     }
@@ -1037,7 +1037,7 @@ void TfrmBaseData::gridDoubleClicked()
     const TModuleFieldClass *field = FieldOfGridColumn(dbgDetail, dbgDetail->currentIndex().column());
     // A web address opens in the browser; only http and https addresses are opened.
     if (field && field->FieldUseTypeCode == QLatin1String("Url") && column >= 0 && !m_rows->isNull(row, column)) {
-        const QUrl url = QUrl::fromUserInput(m_rows->text(row, column).trimmed());
+        const QUrl url = QUrl::fromUserInput(m_rows->keyText(row, column).trimmed());
         if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
             QDesktopServices::openUrl(url);
         return;
@@ -1146,7 +1146,7 @@ void TfrmBaseData::showStructure()
     const int no = int(m_rows->integerValue(row, first));
     const bool goods = m_module->ModuleCode == QLatin1String("frmGoods") || m_module->ModuleCode == QLatin1String("frmGoodsComponent");
     const int name = m_rows->fieldIndex(goods ? QStringLiteral("GoodsName") : m_module->PrimaryNameField);
-    ShowStructure(goods ? -no : no, name >= 0 ? m_rows->text(row, name) : QString());
+    ShowStructure(goods ? -no : no, name >= 0 ? m_rows->keyText(row, name) : QString());
 }
 
 void TfrmBaseData::showColorSizeTable()
