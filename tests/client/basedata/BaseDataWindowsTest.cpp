@@ -10,6 +10,7 @@
 #include "client/cache/BaseDataLibrary.h"
 #include "client/cache/SystemDataCache.h"
 #include "client/recyclebin/RecycleBinFile.h"
+#include "client/selection/SelectBaseData.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/WindowList.h"
@@ -323,5 +324,38 @@ TEST_F(DemoWindowsTest, EveryListAndEditWindowShowsTheDemoRows)
         delete edit;
     }
     EXPECT_GE(painted, 30);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The selection list of every base-data module of the demo company, painted with its rows.
+TEST_F(DemoWindowsTest, EverySelectionListShowsTheDemoRows)
+{
+    QStringList failures;
+    int modules = 0;
+    int shown = 0;
+    bool opened = false;
+    for (const TModuleClass *m : CurrentModuleRegistry()->modules()) {
+        if (m->ModuleTypeCode != QLatin1String("BaseData") || m->PrimaryKeyField.isEmpty())
+            continue;
+        ++modules;
+        shownMessages.clear();
+        messages.errors.clear();
+        opened = false;
+        whenModalShows([&opened](QWidget *w) {
+            opened = true;
+            w->grab();
+            w->close();
+        });
+        QString key;
+        SelectBaseData(m->ModuleCode, key);
+        if (!opened) {
+            failures << m->ModuleCode + QStringLiteral(": no selection list");
+            break;  // the waiting timer would close the next module's list
+        }
+        ++shown;
+        if (!shownMessages.isEmpty() || !messages.errors.isEmpty())
+            failures << m->ModuleCode + QStringLiteral(": ") + (shownMessages + messages.errors).join(u' ');
+    }
+    EXPECT_EQ(shown, modules);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
