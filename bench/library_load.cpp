@@ -16,6 +16,8 @@
 //
 // The library table code is QtCore-only; the benchmark programs link the core and server
 // libraries, so the two sources are compiled in here.
+#include "DemoBenchServer.h"
+
 #include "client/cache/BaseDataTable.cpp"
 #include "client/cache/DataSetUtilities.cpp"
 
@@ -154,41 +156,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     server::setLogThreshold(server::LogLevel::Error);
-    setMaxUnpackedSize(qsizetype(4) << 30);
-    const int goods = qEnvironmentVariableIsSet("TESSARO_BENCH_GOODS") ? qEnvironmentVariableIntValue("TESSARO_BENCH_GOODS")
-                                                                       : 1000000;
-    const QString folder = qEnvironmentVariableIsSet("TESSARO_BENCH_DATA")
-        ? qEnvironmentVariable("TESSARO_BENCH_DATA")
-        : QDir::tempPath() + QStringLiteral("/tessaro-bench-library-%1").arg(goods);
-
-    server::ServerSettings settings;
-    settings.dataDir = folder;
-    settings.port = 0;
-    settings.readMaxRows = std::max(goods * 2, 1000000);
-    settings.readTimeLimitSeconds = 3600;
-    settings.maxUnpackedPacketBytes = 4ll << 30;
-    server::ServerContext context(settings);
-    if (const QString e = context.prepare(); !e.isEmpty())
-        fail(e);
-    const QString dbPath = folder + QStringLiteral("/accountsets/demo.db");
-    if (!QFileInfo::exists(dbPath)) {
-        std::printf("creating the demo account set with %d goods in %s ...\n", goods, qPrintable(folder));
-        std::fflush(stdout);
-        QTextStream out(stdout), err(stderr);
-        const auto t0 = Clock::now();
-        if (server::demo::runDemoCommand(context, {goods, false}, out, err) != 0)
-            fail(QStringLiteral("demo command failed"));
-        std::printf("created in %.1f s\n", secondsSince(t0));
-    }
-    const server::MethodTable methods = server::buildMethodTable();
-    server::HttpServer http(context, methods);
-    if (const QString e = http.bind(); !e.isEmpty())
-        fail(e);
-    std::thread serverThread([&] { http.run(); });
+    bench::DemoBenchServer demo(1000000, "library", true);
+    const QString folder = demo.folder();
+    const server::ServerSettings &settings = demo.settings();
+    const QString dbPath = demo.dbPath();
 
     protocol::TransportOptions options;
     options.maxReplyBytes = 4ll << 30;
-    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), http.port(), options);
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), demo.port(), options);
     auto session = call(rpc, "ServerCheckDatabase",
                         {Value::fromString(QStringLiteral("demo")), Value::fromString(settings.demoPassword),
                          Value::fromInt64(0), Value::fromInt64(0), Value::fromString(QString()),
@@ -361,7 +336,5 @@ int main(int argc, char **argv)
     std::printf("RATIO contains filter / 100 ms = %.2f (goal < 1.00) %s\n", filterBest / 0.1,
                 filterBest < 0.1 ? "ok" : "MISSED");
 
-    http.stop();
-    serverThread.join();
     return 0;
 }

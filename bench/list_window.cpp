@@ -12,6 +12,8 @@
 //
 // Settings by environment: TESSARO_BENCH_GOODS (number of goods), TESSARO_BENCH_DATA (data folder
 // kept between runs). Prints "RATIO" lines at the end.
+#include "DemoBenchServer.h"
+
 #include "client/basedata/list/TfrmBaseData.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "client/cache/SystemDataCache.h"
@@ -22,27 +24,18 @@
 #include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/grid/TDBGrid.h"
-#include "core/data/PackData.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/Modules.h"
 #include "core/util/LoginState.h"
 #include "server/app/Log.h"
-#include "server/app/ServerContext.h"
-#include "server/demo/DemoCommand.h"
-#include "server/rpc/HttpServer.h"
-#include "server/rpc/MethodTable.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;
@@ -77,37 +70,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     server::setLogThreshold(server::LogLevel::Error);
-    setMaxUnpackedSize(qsizetype(4) << 30);
-    const int goods = qEnvironmentVariableIsSet("TESSARO_BENCH_GOODS") ? qEnvironmentVariableIntValue("TESSARO_BENCH_GOODS")
-                                                                       : 1000000;
-    const QString folder = qEnvironmentVariableIsSet("TESSARO_BENCH_DATA")
-        ? qEnvironmentVariable("TESSARO_BENCH_DATA")
-        : QDir::tempPath() + QStringLiteral("/tessaro-bench-library-%1").arg(goods);
-
-    server::ServerSettings settings;
-    settings.dataDir = folder;
-    settings.port = 0;
-    settings.readMaxRows = std::max(goods * 2, 1000000);
-    settings.readTimeLimitSeconds = 3600;
-    settings.maxUnpackedPacketBytes = 4ll << 30;
-    server::ServerContext context(settings);
-    if (const QString e = context.prepare(); !e.isEmpty())
-        fail(e);
-    if (!QFileInfo::exists(folder + QStringLiteral("/accountsets/demo.db"))) {
-        std::printf("creating the demo account set with %d goods in %s ...\n", goods, qPrintable(folder));
-        std::fflush(stdout);
-        QTextStream out(stdout), err(stderr);
-        if (server::demo::runDemoCommand(context, {goods, false}, out, err) != 0)
-            fail(QStringLiteral("demo command failed"));
-    }
-    const server::MethodTable methods = server::buildMethodTable();
-    server::HttpServer http(context, methods);
-    if (const QString e = http.bind(); !e.isEmpty())
-        fail(e);
-    std::thread serverThread([&] { http.run(); });
+    bench::DemoBenchServer demo(1000000, "library", true);
+    const server::ServerSettings &settings = demo.settings();
 
     // The client: session, employee, system data, library.
-    remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), http.port());
+    remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), demo.port());
     qint64 code = 0, publicKey = 0;
     QString userName;
     bool colours = true, sizes = true, shelfLife = false;
@@ -204,7 +171,5 @@ int main(int argc, char **argv)
 
     delete list;
     cache::baseDataLibrary().clear();
-    http.stop();
-    serverThread.join();
     return 0;
 }

@@ -6,11 +6,13 @@
 //
 // Where the time goes is measured step by step in this process: composing and validating,
 // running the statement into a packet (the read-only connection, authorizer, typing, masking),
-// packing with zlib at levels 9 (the wire format's level), 6 and 1, and the client's unpack and
+// packing with zlib at levels 9, 6 and 1 (the server packs at its configured level, 1 by default), and the client's unpack and
 // decode; the rest of the call is transport (HTTP, CBOR, copies).
 //
 // Settings by environment: TESSARO_BENCH_GOODS (number of goods), TESSARO_BENCH_DATA (data
 // folder kept between runs; default in the temporary folder). Prints "RATIO" lines at the end.
+#include "DemoBenchServer.h"
+
 #include "core/data/PackData.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/protocol/MethodCatalogue.h"
@@ -134,37 +136,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     server::setLogThreshold(server::LogLevel::Error);
-    const int goods = qEnvironmentVariableIsSet("TESSARO_BENCH_GOODS") ? qEnvironmentVariableIntValue("TESSARO_BENCH_GOODS")
-                                                                       : 100000;
-    const QString folder = qEnvironmentVariableIsSet("TESSARO_BENCH_DATA")
-        ? qEnvironmentVariable("TESSARO_BENCH_DATA")
-        : QDir::tempPath() + QStringLiteral("/tessaro-bench-module-read-%1").arg(goods);
-
-    server::ServerSettings settings;
-    settings.dataDir = folder;
-    settings.port = 0;
-    settings.readMaxRows = std::max(goods * 2, 1000000);
-    settings.readTimeLimitSeconds = 3600;
-    server::ServerContext context(settings);
-    if (const QString e = context.prepare(); !e.isEmpty())
-        fail(e);
-    const QString dbPath = folder + QStringLiteral("/accountsets/demo.db");
-    if (!QFileInfo::exists(dbPath)) {
-        std::printf("creating the demo account set with %d goods in %s ...\n", goods, qPrintable(folder));
-        std::fflush(stdout);
-        QTextStream out(stdout), err(stderr);
-        if (server::demo::runDemoCommand(context, {goods, false}, out, err) != 0)
-            fail(QStringLiteral("demo command failed"));
-    }
-    const server::MethodTable methods = server::buildMethodTable();
-    server::HttpServer http(context, methods);
-    if (const QString e = http.bind(); !e.isEmpty())
-        fail(e);
-    std::thread serverThread([&] { http.run(); });
+    bench::DemoBenchServer demo(100000, "module-read", false);
+    const QString folder = demo.folder();
+    const server::ServerSettings &settings = demo.settings();
+    server::ServerContext &context = demo.context();
+    const QString dbPath = demo.dbPath();
 
     protocol::TransportOptions options;
     options.maxReplyBytes = 2ll << 30;
-    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), http.port(), options);
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), demo.port(), options);
     auto session = call(rpc, "ServerCheckDatabase",
                         {Value::fromString(QStringLiteral("demo")), Value::fromString(settings.demoPassword),
                          Value::fromInt64(0), Value::fromInt64(0), Value::fromString(QString()),
@@ -259,20 +239,22 @@ int main(int argc, char **argv)
         std::printf("zlib level %d: pack %.3f s (%.1f MB/s) to %.1f MB; unpack and decode %.3f s\n", level, pack,
                     packet.size() / 1e6 / pack, p.size() / 1e6, unpack);
     }
-    const double transport = callSeconds - composeSeconds - querySeconds - levels.front().pack;
+    // The server packs at its configured level: that level's packing is part of the call.
+    const Level *served = &levels.front();
+    for (const Level &l : levels) {
+        if (l.level == settings.packetCompressionLevel)
+            served = &l;
+    }
+    const double transport = callSeconds - composeSeconds - querySeconds - served->pack;
 
     std::printf("\n");
     std::printf("RATIO module read through the server / sqlite3 select = %.2f [compose %.1f%%, query+packet %.1f%%, "
-                "zlib level 9 %.1f%%, transport %.1f%%, client %.1f%%]\n",
-                total / baseline, 100 * composeSeconds / total, 100 * querySeconds / total, 100 * levels.front().pack / total,
-                100 * std::max(0.0, transport) / total, 100 * clientSeconds / total);
+                "zlib level %d %.1f%%, transport %.1f%%, client %.1f%%]\n",
+                total / baseline, 100 * composeSeconds / total, 100 * querySeconds / total, served->level,
+                100 * served->pack / total, 100 * std::max(0.0, transport) / total, 100 * clientSeconds / total);
     std::printf("RATIO statement to packet / sqlite3 select = %.2f\n", querySeconds / baseline);
     for (const Level &l : levels)
         std::printf("RATIO zlib level %d packing / sqlite3 select = %.2f (%.1f MB)\n", l.level, l.pack / baseline, l.megabytes);
-    const double level1Total = total - levels[0].pack + levels[2].pack - levels[0].unpack + levels[2].unpack;
-    std::printf("RATIO module read at zlib level 1 (estimated) / sqlite3 select = %.2f\n", level1Total / baseline);
 
-    http.stop();
-    serverThread.join();
     return 0;
 }
