@@ -3,8 +3,6 @@
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
-#include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
 #include "core/metadata/Vocabulary.h"
 #include "core/util/BgrColor.h"
 
@@ -13,18 +11,6 @@
 namespace tessaro {
 
 namespace {
-
-const TModuleFieldClass *fieldOf(const TModuleClass &module, const QString &name)
-{
-    const ModuleRegistry *registry = CurrentModuleRegistry();
-    if (!registry)
-        return nullptr;
-    for (const TModuleFieldClass *f : registry->moduleFields(module.ModuleNo, 1)) {
-        if (f->FieldName.compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    }
-    return nullptr;
-}
 
 bool sameName(const QString &a, QStringView b)
 {
@@ -65,14 +51,14 @@ void PaintBaseDataCell(const BaseDataCellStyleContext &context, int row, int col
         const QString first = keys[0].trimmed();
         bool firstColumn = sameName(first, name);
         if (!firstColumn) {
-            const TModuleFieldClass *f = fieldOf(m, name);
+            const TModuleFieldClass *f = context.fieldOfColumn ? context.fieldOfColumn(column) : nullptr;
             firstColumn = f && sameName(f->KeyFieldName, first);
         }
         if (firstColumn && context.groupOfRow(row) % 2 == 0 && context.groupOfRow(row) > 0)
             style.background = QColor(240, 240, 240);
     }
 
-    const TModuleFieldClass *field = fieldOf(m, name);
+    const TModuleFieldClass *field = context.fieldOfColumn ? context.fieldOfColumn(column) : nullptr;
     if (field && field->ControlTypeCode == ControlTypeCode::ColorBox && !d.isNull(row, column)) {
         // Stored as a number, or as its text in a text column.
         const FieldKind kind = d.kind(column);

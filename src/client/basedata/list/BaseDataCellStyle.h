@@ -11,12 +11,15 @@ namespace tessaro {
 
 class DataSet;
 class TModuleClass;
+class TModuleFieldClass;
 
 // What the cell painter of a base-data list needs.
 struct BaseDataCellStyleContext
 {
     const TModuleClass *module = nullptr;
     const DataSet *rows = nullptr;
+    // The field record of a dataset column (the grid keeps one per column); null when none.
+    std::function<const TModuleFieldClass *(int column)> fieldOfColumn;
     std::function<int(int row)> groupOfRow;  // two-key lists: first-key group number (from 1)
     QDate today;                             // the server's date
 };

@@ -579,6 +579,8 @@ void TfrmBaseData::createGrid()
         context.module = m_module;
         context.rows = grid.dataSet();
         context.groupOfRow = [this](int r) { return m_groupIndex.value(keyOfRow(r)); };
+        const TGridColumnFields *fields = TGridColumnFields::find(&grid);
+        context.fieldOfColumn = [fields](int c) { return fields ? fields->fieldOfColumn(c) : nullptr; };
         context.today = loginState().ServerDateTime.isValid() ? loginState().ServerDateTime.date() : QDate::currentDate();
         PaintBaseDataCell(context, row, column, rect, style);
     });
@@ -661,6 +663,14 @@ bool TfrmBaseData::locateKey(const QString &key)
 {
     if (!m_rows || key.isEmpty())
         return false;
+    // The library's tables are indexed by key; other rows are looked through.
+    if (m_rows != &m_ownRows) {
+        if (const cache::BaseDataTable *table = cache::baseDataLibrary().entryOf(m_module->ModuleNo);
+            table && &table->dataSet() == m_rows) {
+            const int row = table->findRecord(key);
+            return row >= 0 && dbgDetail->locateSourceRow(row);
+        }
+    }
     for (const int r : dbgDetail->visibleRows()) {
         if (keyOfRow(r) == key)
             return dbgDetail->locateSourceRow(r);
@@ -868,7 +878,8 @@ bool TfrmBaseData::OpenBaseDataEdit(int editType, const QStringList &presets)
     request.presets = presets;
     const BaseDataEditResult result = RunBaseDataEdit(request);
     if (!result.saved) {
-        if (!result.error.isEmpty() && result.key.isEmpty() && !IsFormClassRegistered(QStringLiteral("TfrmBaseDataEdit")))
+        // Why the window could not open, or what the presets could not fill.
+        if (!result.error.isEmpty())
             ShowErrorMessage(result.error);
         return false;
     }
