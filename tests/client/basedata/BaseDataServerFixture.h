@@ -87,6 +87,36 @@ protected:
         return key;
     }
 
+    // A goods type, size type 1 with the sizes S, M and L, and the colours R and B.
+    struct GoodsBasics
+    {
+        QString goodsType;
+        QStringList sizes;
+        QString red;
+        QString blue;
+    };
+    static GoodsBasics addGoodsBasics()
+    {
+        GoodsBasics b;
+        b.goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                                 {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
+        EXPECT_EQ(addRecord("frmSizeType", {{QStringLiteral("SizeTypeCode"), QStringLiteral("01")},
+                                            {QStringLiteral("SizeTypeName"), QStringLiteral("上衣尺码")}}),
+                  QStringLiteral("1"));
+        for (const char *code : {"S", "M", "L"})
+            b.sizes << addRecord("frmSize", {{QStringLiteral("SizeCode"), QString::fromLatin1(code)},
+                                             {QStringLiteral("SizeName"), QString::fromLatin1(code) + QStringLiteral("码")}});
+        for (int i = 0; i < b.sizes.size(); ++i)
+            addRecord("frmSizeGroup", {{QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
+                                       {QStringLiteral("SerialNo"), QString::number(i + 1)},
+                                       {QStringLiteral("SizeNo"), b.sizes[i]}});
+        b.red = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("R")},
+                                       {QStringLiteral("ColorName"), QStringLiteral("红色")}});
+        b.blue = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("B")},
+                                        {QStringLiteral("ColorName"), QStringLiteral("蓝色")}});
+        return b;
+    }
+
     std::unique_ptr<cache::SystemDataCache> cache;
 };
 

@@ -338,23 +338,11 @@ TEST_F(BaseDataEditTest, GoodsSavesItsSKUsAndRefusesDuplicates)
 {
     loginState().GoodsColorEnabled = true;
     loginState().GoodsSizeEnabled = true;
-    const QString goodsType = addRecord("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
-                                                    {QStringLiteral("GoodsTypeName"), QStringLiteral("男装")}});
-    ASSERT_EQ(addRecord("frmSizeType", {{QStringLiteral("SizeTypeCode"), QStringLiteral("01")},
-                                        {QStringLiteral("SizeTypeName"), QStringLiteral("上衣尺码")}}),
-              QStringLiteral("1"));
-    QStringList sizes;
-    for (const char *code : {"S", "M", "L"})
-        sizes << addRecord("frmSize", {{QStringLiteral("SizeCode"), QString::fromLatin1(code)},
-                                       {QStringLiteral("SizeName"), QString::fromLatin1(code) + QStringLiteral("码")}});
-    for (int i = 0; i < sizes.size(); ++i)
-        addRecord("frmSizeGroup", {{QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
-                                   {QStringLiteral("SerialNo"), QString::number(i + 1)},
-                                   {QStringLiteral("SizeNo"), sizes[i]}});
-    const QString red = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("R")},
-                                               {QStringLiteral("ColorName"), QStringLiteral("红色")}});
-    const QString blue = addRecord("frmColor", {{QStringLiteral("ColorCode"), QStringLiteral("B")},
-                                                {QStringLiteral("ColorName"), QStringLiteral("蓝色")}});
+    const GoodsBasics basics = addGoodsBasics();
+    const QString &goodsType = basics.goodsType;
+    const QStringList &sizes = basics.sizes;
+    const QString &red = basics.red;
+    const QString &blue = basics.blue;
 
     auto *goods = qobject_cast<TfrmGoodsEdit *>(open("frmGoods", QString(), 1));
     ASSERT_TRUE(goods);
