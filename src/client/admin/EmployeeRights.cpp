@@ -4,8 +4,8 @@
 #include "client/cache/SystemDataCache.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 
 namespace tessaro {
 

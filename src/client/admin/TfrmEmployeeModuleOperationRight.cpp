@@ -12,8 +12,8 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

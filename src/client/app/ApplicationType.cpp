@@ -2,8 +2,8 @@
 
 #include "client/cache/SystemDataCache.h"
 #include "core/data/DataSet.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 namespace tessaro {

@@ -17,8 +17,8 @@
 #include "client/windows/gallery/TfrmGallery.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/Modules.h"
+#include "client/app/LocalFolders.h"
 #include "core/util/PasswordInput.h"
 #include "tessaro/version.h"
 

@@ -1,6 +1,6 @@
 #include "client/app/PasswordKeyring.h"
 
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #if defined(TESSARO_HAVE_QTKEYCHAIN)
 #include <qt6keychain/keychain.h>

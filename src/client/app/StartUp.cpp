@@ -11,9 +11,9 @@
 #include "client/selection/SelectionHooks.h"
 #include "client/windows/base/KeyDispatcher.h"
 #include "client/windows/messages/WidgetRemoteMessages.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 
 #include <QApplication>
 #include <QMessageBox>

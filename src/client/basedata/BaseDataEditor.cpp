@@ -5,7 +5,7 @@
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/WindowList.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

@@ -7,7 +7,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
 
 namespace tessaro {

@@ -4,7 +4,7 @@
 #include "client/cache/LanguageDictionary.h"
 #include "client/cache/UserColumnWidths.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro::cache {
 

@@ -3,7 +3,7 @@
 #include "client/cache/SimplifiedToTraditional.h"
 #include "client/windows/base/TranslateText.h"
 #include "core/data/Packet.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QFile>
 

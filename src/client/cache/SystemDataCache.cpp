@@ -7,17 +7,17 @@
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/windows/base/TranslateText.h"
+#include "core/data/DataSetFile.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistryBuild.h"
-#include "core/metadata/Modules.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tessaro::cache {
 
@@ -148,10 +148,7 @@ QString SystemDataCache::writeCacheFile(QStringView name, const QByteArray &pack
         return QStringLiteral("系统数据名称不能用作文件名：") + name.left(64).toString();
     if (!QDir().mkpath(m_folder))
         return m_folder + QStringLiteral(": 无法创建文件夹");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(packet) != packet.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
-    return QString();
+    return writeFileAtomically(path, packet);
 }
 
 void SystemDataCache::clear()

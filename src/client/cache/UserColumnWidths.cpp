@@ -1,14 +1,14 @@
 #include "client/cache/UserColumnWidths.h"
 
 #include "client/cache/DataSetUtilities.h"
+#include "core/data/DataSetFile.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/Modules.h"
+#include "client/app/LocalFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tessaro::cache {
 
@@ -117,11 +117,7 @@ QString UserColumnWidths::save() const
 {
     const QString file = m_file.isEmpty() ? LocalFolders::instance().userDefinedParameterFile() : m_file;
     QDir().mkpath(QFileInfo(file).absolutePath());
-    const QByteArray packet = encodePacket(m_rows);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(packet) != packet.size() || !out.commit())
-        return file + QStringLiteral(": ") + out.errorString();
-    return QString();
+    return writeDataSetFile(file, m_rows);
 }
 
 UserColumnWidths &userColumnWidths()

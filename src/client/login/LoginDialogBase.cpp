@@ -5,8 +5,8 @@
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
 
 #include <QCheckBox>
 #include <QFont>

@@ -19,11 +19,11 @@
 #include "client/windows/base/WindowList.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/sql/ModuleQueryHooks.h"
 #include "core/util/DateRangeRegistry.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/accounts/UserDatabaseName.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,8 +11,8 @@
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/MessageOperations.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/accounts/UserDatabaseName.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LoginState.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LoginState.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>

@@ -23,10 +23,10 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "client/windows/messages/TfrmPopupButtonList.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "core/metadata/Modules.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

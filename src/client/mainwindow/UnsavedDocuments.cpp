@@ -3,7 +3,7 @@
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/MessageOperations.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "client/windows/base/TranslateText.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 
 #include <QHash>
 

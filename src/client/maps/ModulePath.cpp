@@ -7,7 +7,7 @@
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QCursor>
 #include <QEvent>

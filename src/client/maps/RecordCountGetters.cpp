@@ -5,9 +5,9 @@
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/DateBirthday.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QHash>
 #include <QSet>

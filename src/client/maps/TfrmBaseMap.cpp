@@ -15,9 +15,9 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmPopupButtonList.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/BgrColor.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QColorDialog>
 #include <QCursor>

@@ -3,7 +3,7 @@
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/ImageRepository.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

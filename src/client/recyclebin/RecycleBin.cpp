@@ -6,7 +6,7 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
 #include "core/util/DateFormat.h"
 

@@ -1,15 +1,15 @@
 #include "client/recyclebin/RecycleBinFile.h"
 
 #include "client/windows/base/TranslateText.h"
+#include "core/data/DataSetFile.h"
 #include "core/data/Packet.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/LocalFolders.h"
 #include "core/util/TextPredicates.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tessaro {
 
@@ -82,11 +82,7 @@ QString RecycleBinFile::save(const DataSet &rows) const
     const QString dir = QFileInfo(m_fileName).absolutePath();
     if (!QDir().mkpath(dir))
         return dir + QStringLiteral(": ") + TranslateText("无法创建文件夹");
-    const QByteArray packet = encodePacket(rows);
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(packet) != packet.size() || !file.commit())
-        return m_fileName + QStringLiteral(": ") + file.errorString();
-    return QString();
+    return writeDataSetFile(m_fileName, rows);
 }
 
 }

@@ -5,7 +5,7 @@
 #include "client/remote/RemoteTexts.h"
 #include "core/data/PackData.h"
 #include "core/util/DateFormat.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "core/util/TDateTime.h"
 #include "tessaro/version.h"
 

@@ -1,6 +1,6 @@
 #include "client/remote/RemoteTexts.h"
 
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 namespace tessaro::remote {
 

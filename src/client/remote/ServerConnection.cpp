@@ -4,7 +4,7 @@
 #include "client/remote/RemoteMessages.h"
 #include "client/remote/RemoteTexts.h"
 #include "core/protocol/MethodCatalogue.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "tessaro/version.h"
 
 namespace tessaro::remote {

@@ -3,7 +3,7 @@
 #include "client/selection/SelectionSource.h"
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/BgrColor.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "client/selection/LibraryLookup.h"
 
 #include "client/cache/BaseDataLibrary.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

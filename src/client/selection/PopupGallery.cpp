@@ -12,8 +12,8 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/util/DateFormat.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/data/DateTimeValue.h"
 #include "core/data/Packet.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/LocalFolders.h"
 #include "core/util/TextPredicates.h"
 
 #include <QDir>

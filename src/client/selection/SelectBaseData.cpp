@@ -7,9 +7,9 @@
 #include "client/windows/base/ModuleLookup.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/messages/MessageOperations.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/DateFormat.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QCursor>
 #include <QGuiApplication>

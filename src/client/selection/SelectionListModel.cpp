@@ -1,5 +1,7 @@
 #include "client/selection/SelectionListModel.h"
 
+#include "core/data/DataSetModel.h"
+
 #include "client/windows/base/TranslateText.h"
 #include "core/data/DateTimeValue.h"
 
@@ -199,27 +201,7 @@ QVariant SelectionListModel::data(const QModelIndex &index, int role) const
     case Kind::Field:
         break;
     }
-    const FieldKind kind = ds.kind(column.field);
-    switch (role) {
-    case Qt::DisplayRole:
-        return kind == FieldKind::Bool ? QVariant() : QVariant(ds.displayText(row, column.field));
-    case Qt::CheckStateRole:
-        if (kind != FieldKind::Bool)
-            return QVariant();
-        return ds.isNull(row, column.field) || !ds.boolValue(row, column.field) ? Qt::Unchecked : Qt::Checked;
-    case Qt::TextAlignmentRole:
-        switch (kind) {
-        case FieldKind::Int32:
-        case FieldKind::Int64:
-        case FieldKind::Float64:
-        case FieldKind::Currency:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    default:
-        return QVariant();
-    }
+    return DataSetModel::cellRoleData(ds, row, column.field, role);
 }
 
 bool SelectionListModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -1,7 +1,7 @@
 #include "client/selection/SelectionSource.h"
 
 #include "client/cache/BaseDataLibrary.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
 
 namespace tessaro {

@@ -4,7 +4,7 @@
 #include "client/selection/LibraryLookup.h"
 #include "client/selection/TBaseDataWithTwoKeyFieldClass.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

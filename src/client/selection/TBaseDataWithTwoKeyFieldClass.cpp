@@ -11,10 +11,10 @@
 #include "client/windows/grid/TDBGrid.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/sql/SqlLiteral.h"
 #include "core/util/DateFormat.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QHash>
 #include <QMenu>

@@ -9,7 +9,7 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "client/windows/messages/TfrmPopupButtonList.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "client/basedata/list/BaseDataEditRunner.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include "client/selection/RecentSelections.h"
 #include "client/selection/SelectionGridView.h"

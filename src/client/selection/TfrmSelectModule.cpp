@@ -1,7 +1,7 @@
 #include "client/selection/TfrmSelectModule.h"
 
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

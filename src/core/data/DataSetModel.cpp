@@ -1,5 +1,7 @@
 #include "core/data/DataSetModel.h"
 
+#include "core/data/CellText.h"
+
 namespace tessaro {
 
 DataSetModel::DataSetModel(QObject *parent)
@@ -108,18 +110,28 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const int column = m_columns[index.column()];
     if (row >= m_dataSet->rowCount())
         return QVariant();
-    const FieldKind kind = m_dataSet->kind(column);
+    switch (role) {
+    case Qt::EditRole:
+        return m_dataSet->value(row, column);
+    case SourceRowRole:
+        return row;
+    default:
+        return cellRoleData(*m_dataSet, row, column, role);
+    }
+}
+
+QVariant DataSetModel::cellRoleData(const DataSet &ds, int row, int column, int role)
+{
+    const FieldKind kind = ds.kind(column);
     switch (role) {
     case Qt::DisplayRole:
         if (kind == FieldKind::Bool)
             return QVariant();
-        return m_dataSet->displayText(row, column);
-    case Qt::EditRole:
-        return m_dataSet->value(row, column);
+        return ds.displayText(row, column);
     case Qt::CheckStateRole:
         if (kind != FieldKind::Bool)
             return QVariant();
-        return m_dataSet->isNull(row, column) || !m_dataSet->boolValue(row, column) ? Qt::Unchecked : Qt::Checked;
+        return ds.isNull(row, column) || !ds.boolValue(row, column) ? Qt::Unchecked : Qt::Checked;
     case Qt::TextAlignmentRole:
         switch (kind) {
         case FieldKind::Int32:
@@ -130,8 +142,6 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         default:
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
-    case SourceRowRole:
-        return row;
     default:
         return QVariant();
     }
@@ -148,7 +158,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_dataSet->setBool(row, column, value.toInt() == Qt::Checked);
         ok = true;
     } else if (role == Qt::EditRole) {
-        ok = m_dataSet->setValue(row, column, value);
+        ok = WriteCellValue(*m_dataSet, row, column, value);
     }
     if (ok)
         emit dataChanged(index, index);

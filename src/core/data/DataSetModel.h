@@ -9,7 +9,8 @@ namespace tessaro {
 // Table model over a dataset for grids: one model row per row of the view (filtered and
 // sorted), one model column per field that is not hidden. The model does not own the dataset.
 // Display texts come from DataSet::displayText; the edit role gives typed values and
-// setData converts texts and values to the field's kind.
+// setData converts texts and values to the field's kind through WriteCellValue (CellText.h),
+// so a grid cell rounds money to the field's scale exactly as an edit box does.
 class DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +47,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The display, check-state and alignment roles of one cell, as every table model over a
+    // dataset shows them: display text from DataSet::displayText (none for Bool cells, which
+    // show a check box), numbers aligned right, everything else left. Invalid for other roles.
+    static QVariant cellRoleData(const DataSet &dataSet, int row, int column, int role);
 
 private:
     void rebuildColumns();

@@ -1,6 +1,6 @@
 #include "core/data/FieldDef.h"
 
-#include <QRegularExpression>
+#include "core/data/FieldDataType.h"
 
 namespace tessaro {
 
@@ -42,72 +42,85 @@ int fixedValueSize(FieldKind kind)
 std::optional<FieldDef> FieldDef::fromSqlType(const QString &name, const QString &sqlType,
                                               std::uint8_t flags)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*([a-z]+)\s*(?:\(\s*(\d{1,9}|max)\s*(?:,\s*(\d{1,3})\s*)?\))?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = pattern.match(sqlType);
-    if (!m.hasMatch())
+    const std::optional<FieldDataType> t = FieldDataType::parse(sqlType);
+    if (!t)
         return std::nullopt;
-    const QString base = m.captured(1).toLower();
-    const QString first = m.captured(2);
-    const bool hasScale = m.hasCaptured(3) && !m.captured(3).isEmpty();
-    const std::uint32_t n = first.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0
-                                ? 0
-                                : first.toUInt();
-    const unsigned s = hasScale ? m.captured(3).toUInt() : 0;
-
+    using Base = FieldDataType::Base;
     FieldDef f;
     f.name = name;
     f.sqlType = sqlType;
     f.flags = flags;
-    auto noArgs = [&] { return first.isEmpty(); };
-    if (base == QLatin1String("bit") && noArgs()) {
+    const bool noArgs = !t->hasSize;
+    switch (t->base) {
+    case Base::Bit:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::Bool;
-    } else if ((base == QLatin1String("tinyint") || base == QLatin1String("smallint")
-                || base == QLatin1String("int") || base == QLatin1String("integer"))
-               && noArgs()) {
+        break;
+    case Base::TinyInt:
+    case Base::SmallInt:
+    case Base::Int:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::Int32;
-    } else if (base == QLatin1String("bigint") && noArgs()) {
+        break;
+    case Base::BigInt:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::Int64;
-    } else if (base == QLatin1String("numeric") || base == QLatin1String("decimal")) {
-        if (first.isEmpty()) {
+        break;
+    case Base::Numeric:
+        if (noArgs) {
             f.size = 18;
             f.scale = 0;
         } else {
-            if (n == 0 || n > 38 || s > n)
+            if (t->size == 0 || t->size > 38 || std::uint32_t(t->scale) > t->size)
                 return std::nullopt;
-            f.size = n;
-            f.scale = std::uint8_t(s);
+            f.size = t->size;
+            f.scale = std::uint8_t(t->scale);
         }
         f.kind = f.scale <= 4 ? FieldKind::Currency : FieldKind::Float64;
-    } else if (base == QLatin1String("money") && noArgs()) {
+        break;
+    case Base::Money:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::Currency;
         f.size = 19;
         f.scale = 4;
-    } else if ((base == QLatin1String("float") || base == QLatin1String("real")
-                || base == QLatin1String("double"))
-               && !hasScale) {
+        break;
+    case Base::Float:
+        if (t->hasScale)
+            return std::nullopt;
         f.kind = FieldKind::Float64;
-    } else if ((base == QLatin1String("date") || base == QLatin1String("datetime")
-                || base == QLatin1String("smalldatetime") || base == QLatin1String("time"))
-               && noArgs()) {
+        break;
+    case Base::Date:
+    case Base::DateTime:
+    case Base::Time:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::DateTime;
-    } else if ((base == QLatin1String("varchar") || base == QLatin1String("char")
-                || base == QLatin1String("nvarchar") || base == QLatin1String("nchar"))
-               && !hasScale) {
+        break;
+    case Base::VarChar:
+    case Base::Char:
+        if (t->hasScale)
+            return std::nullopt;
         f.kind = FieldKind::Text;
-        f.size = first.isEmpty() ? 1 : n;
-    } else if ((base == QLatin1String("text") || base == QLatin1String("ntext")) && noArgs()) {
+        f.size = noArgs ? 1 : t->size;
+        break;
+    case Base::Text:
+        if (!noArgs)
+            return std::nullopt;
         f.kind = FieldKind::Text;
-    } else if ((base == QLatin1String("blob") || base == QLatin1String("varbinary")
-                || base == QLatin1String("image") || base == QLatin1String("packet"))
-               && !hasScale) {
+        break;
+    case Base::Blob:
+    case Base::Packet:
+        if (t->hasScale)
+            return std::nullopt;
         f.kind = FieldKind::Blob;
-        f.size = n;
-        if (base == QLatin1String("packet"))
+        f.size = t->size;
+        if (t->base == Base::Packet)
             f.flags |= FieldNested;
-    } else {
-        return std::nullopt;
+        break;
     }
     return f;
 }

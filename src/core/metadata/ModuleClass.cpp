@@ -11,4 +11,28 @@ const PropertyTable<TModuleClass> &TModuleClass::properties()
     return table;
 }
 
+QStringList splitFieldNames(QStringView list)
+{
+    QStringList names;
+    for (QStringView part : list.split(u',')) {
+        part = part.trimmed();
+        if (!part.isEmpty())
+            names.append(part.toString());
+    }
+    return names;
+}
+
+QStringList TModuleClass::primaryKeyFields() const
+{
+    if (m_primaryKeySource == PrimaryKeyField && (!m_primaryKeys.isEmpty() || PrimaryKeyField.isEmpty()))
+        return m_primaryKeys;
+    return splitFieldNames(PrimaryKeyField);
+}
+
+void TModuleClass::freezeLists()
+{
+    m_primaryKeySource = PrimaryKeyField;
+    m_primaryKeys = splitFieldNames(PrimaryKeyField);
+}
+
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tessaro {
 
@@ -84,6 +85,18 @@ public:
 
     // The properties by name (setting a property by its name, the use-type rule).
     static const PropertyTable<TModuleClass> &properties();
+
+    // PrimaryKeyField as a list of names (blanks trimmed, empty parts left out). Parsed once when
+    // the registry is built (freezeLists); a record changed afterwards is parsed again.
+    QStringList primaryKeyFields() const;
+    void freezeLists();
+
+private:
+    QString m_primaryKeySource;
+    QStringList m_primaryKeys;
 };
+
+// A comma list of field names as names: blanks around names trimmed, empty parts left out.
+QStringList splitFieldNames(QStringView list);
 
 }

@@ -1,5 +1,7 @@
 #include "core/metadata/ModuleFieldClass.h"
 
+#include "core/metadata/ModuleClass.h"
+
 namespace tessaro {
 
 const PropertyTable<TModuleFieldClass> &TModuleFieldClass::properties()
@@ -22,6 +24,19 @@ QString TModuleFieldClass::keyNameInReferencedModule() const
 bool TModuleFieldClass::isTableColumn() const
 {
     return RefModuleNo == 0 && !IsTempField && OriFieldName.isEmpty() && !FieldDataTypeCode.isEmpty();
+}
+
+QStringList TModuleFieldClass::keyFieldNames() const
+{
+    if (m_keyFieldSource == KeyFieldName && (!m_keyFields.isEmpty() || KeyFieldName.isEmpty()))
+        return m_keyFields;
+    return splitFieldNames(KeyFieldName);
+}
+
+void TModuleFieldClass::freezeLists()
+{
+    m_keyFieldSource = KeyFieldName;
+    m_keyFields = splitFieldNames(KeyFieldName);
 }
 
 }

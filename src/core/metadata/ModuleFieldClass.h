@@ -3,6 +3,7 @@
 #include "core/metadata/RecordProperties.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tessaro {
 
@@ -40,6 +41,15 @@ public:
     QString keyNameInReferencedModule() const;
     // A column of its own: no reference, not produced by the query, no expression, a data type.
     bool isTableColumn() const;
+
+    // KeyFieldName as a list of names (splitFieldNames). Parsed once when the registry is built
+    // (freezeLists); a record changed afterwards is parsed again.
+    QStringList keyFieldNames() const;
+    void freezeLists();
+
+private:
+    QString m_keyFieldSource;
+    QStringList m_keyFields;
 };
 
 }

@@ -89,6 +89,12 @@ std::unique_ptr<ModuleRegistry> BuildModuleRegistry(const SystemTables &tables, 
     if (const DataSet *mapDetail = table(tables, SystemTableName::ModuleMapDetail))
         BuildModulePaths(r, *mapDetail);
     BuildSyncRefModuleLists(r);
+    // Comma lists of field names are parsed once, here, for every reader.
+    for (TModuleClass *m : r.modules())
+        m->freezeLists();
+    int cursor = 0;
+    while (TModuleFieldClass *f = r.NextModuleField(0, 0, cursor))
+        f->freezeLists();
     return registry;
 }
 

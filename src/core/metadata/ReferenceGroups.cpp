@@ -88,7 +88,7 @@ void FieldAssembler::addSkuGroup(Table &t, bool withKeyFields, bool uniqueCodes)
     if (!skuModule)
         return;
     bool uniqueCodeEnabledAdded = false;
-    const QStringList keys = skuModule->PrimaryKeyField.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList keys = skuModule->primaryKeyFields();
     for (const QString &key : keys) {
         const TModuleFieldClass *keyed = r.FindFieldByKeyFieldName(skuModule->ModuleNo, 1, key);
         if (!keyed || keyed->RefModuleNo <= 0) {

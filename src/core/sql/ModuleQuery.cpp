@@ -2,6 +2,7 @@
 
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/ReferenceChain.h"
 #include "core/metadata/ModuleTypeTests.h"
 #include "core/metadata/Vocabulary.h"
 #include "core/sql/ModuleQueryExpression.h"
@@ -132,21 +133,19 @@ struct Composition
     {
         QString path;
         QString p = start;
-        const TModuleFieldClass *cur = &field;
-        QSet<int> seen;
         QString alias;
         QString key;
         const TModuleFieldClass *finalField = nullptr;
-        while (cur && cur->RefModuleNo > 0 && !seen.contains(cur->RefModuleNo)) {
-            seen.insert(cur->RefModuleNo);
-            const TModuleClass *ref = r.GetModuleByNo(cur->RefModuleNo);
-            const QStringList local = splitNames(cur->KeyFieldName);
-            const QStringList keys = ref ? splitNames(ref->PrimaryKeyField) : QStringList();
-            if (!ref || local.isEmpty() || keys.isEmpty() || r.TableNameOf(ref->ModuleNo, 1).isEmpty()) {
+        const ReferenceChain chain = referenceChainOf(r, field);
+        for (const ReferenceStep &step : chain.steps) {
+            const TModuleClass *ref = step.module;
+            const QStringList local = splitNames(step.via->KeyFieldName);
+            const QStringList keys = splitNames(ref->PrimaryKeyField);
+            if (local.isEmpty() || keys.isEmpty() || r.TableNameOf(ref->ModuleNo, 1).isEmpty()) {
                 alias.clear();
                 break;
             }
-            key = cur->keyNameInReferencedModule();
+            key = step.keyName;
             QStringList pathParts;
             QStringList conditions;
             const QString nextAlias = QStringLiteral("r%1").arg(refCount + 1);
@@ -161,15 +160,12 @@ struct Composition
             alias = join(path, clause, nextAlias, ref->ModuleNo);
             if (alias == nextAlias)
                 ++refCount;
-            finalField = r.GetModuleField(ref->ModuleNo, 1, key);
-            const TModuleFieldClass *next = finalField;
-            if (next && next->RefModuleNo > 0) {
-                cur = next;
-                p = alias;
-                continue;
-            }
-            break;
+            finalField = step.target;
+            p = alias;
         }
+        // A reference to a module that does not exist resolves to no table.
+        if (chain.unknownModule)
+            alias.clear();
         if (alias.isEmpty()) {
             // The chain does not resolve to a table: the display column stays empty.
             const ReferenceTarget t = c.referenceTarget(field);
@@ -305,22 +301,14 @@ ModuleQueryComposer::Placeholder ModuleQueryComposer::placeholder(const QString 
 ReferenceTarget ModuleQueryComposer::referenceTarget(const TModuleFieldClass &field) const
 {
     ReferenceTarget t;
-    const TModuleFieldClass *cur = &field;
-    QSet<int> seen;
-    while (cur && cur->RefModuleNo > 0 && !seen.contains(cur->RefModuleNo)) {
-        seen.insert(cur->RefModuleNo);
-        const TModuleClass *ref = m_registry.GetModuleByNo(cur->RefModuleNo);
-        if (!ref)
-            break;
-        t.keyName = cur->keyNameInReferencedModule();
-        t.finalModule = ref;
-        const TModuleFieldClass *next = m_registry.GetModuleField(ref->ModuleNo, 1, t.keyName);
-        t.finalField = next;
-        t.dataType = next ? next->FieldDataTypeCode : QString();
-        if (!next || next->RefModuleNo <= 0)
-            break;
-        cur = next;
-    }
+    const ReferenceChain chain = referenceChainOf(m_registry, field);
+    if (chain.steps.isEmpty())
+        return t;
+    const ReferenceStep &last = chain.steps.last();
+    t.keyName = last.keyName;
+    t.finalModule = last.module;
+    t.finalField = last.target;
+    t.dataType = last.target ? last.target->FieldDataTypeCode : QString();
     return t;
 }
 

@@ -10,7 +10,9 @@ class ModuleRegistry;
 
 namespace tessaro::sql {
 
-// A module data request as a window makes it: the module table and the four text pieces.
+// A module data request: the module table and the four text pieces, as a window composes it
+// and as the server reads it (server::ModuleReadRequest is this type). On the server every text
+// is outside input.
 struct ModuleDataRequest
 {
     int moduleNo = 0;
@@ -19,6 +21,8 @@ struct ModuleDataRequest
     QString orderBy;
     QString fieldList;  // may start with "top n "
     QString groupBy;
+    // Server reads only: the rows of the module's own table ("a".*, no display columns).
+    bool tableOnly = false;
 };
 
 enum class ModuleDataMethod { SqlData, SqlFieldData };

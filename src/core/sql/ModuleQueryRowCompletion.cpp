@@ -3,6 +3,7 @@
 #include "core/data/Currency.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/ReferenceChain.h"
 
 #include <QHash>
 #include <QSet>
@@ -75,28 +76,17 @@ const RowCompletion::FieldLists &RowCompletion::fieldLists(int moduleNo, int tab
         if (f->RefModuleNo > 0) {
             Group g;
             g.fieldName = f->FieldName;
-            const TModuleFieldClass *cur = f;
-            QSet<int> seen;
-            while (cur && cur->RefModuleNo > 0 && !seen.contains(cur->RefModuleNo)) {
-                seen.insert(cur->RefModuleNo);
-                const TModuleClass *ref = m_registry.GetModuleByNo(cur->RefModuleNo);
-                if (!ref)
-                    break;
+            const ReferenceChain chain = referenceChainOf(m_registry, *f);
+            for (const ReferenceStep &step : chain.steps) {
                 Step s;
-                s.moduleNo = ref->ModuleNo;
-                s.oriField = cur->keyNameInReferencedModule();
-                s.keyFields = keyList(cur->KeyFieldName);
-                s.translatable = s.oriField == ref->PrimaryNameField;
+                s.moduleNo = step.module->ModuleNo;
+                s.oriField = step.keyName;
+                s.keyFields = keyList(step.via->KeyFieldName);
+                s.translatable = s.oriField == step.module->PrimaryNameField;
                 g.steps << s;
-                const TModuleFieldClass *next = m_registry.GetModuleField(ref->ModuleNo, 1, s.oriField);
-                if (!next) {
+                if (!step.target)
                     lists.problems << QStringLiteral("Cache Init Foreign Module Field.TryGetModuleFieldRecord ")
-                                          + ref->ModuleCode + u'.' + s.oriField;
-                    break;
-                }
-                if (next->RefModuleNo <= 0)
-                    break;
-                cur = next;
+                                          + step.module->ModuleCode + u'.' + s.oriField;
             }
             if (!g.steps.isEmpty())
                 lists.groups << g;

@@ -10,28 +10,10 @@ namespace tessaro::sql {
 
 namespace {
 
-QString quoted(const QString &value)
-{
-    QString v = value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + v + u'\'';
-}
-
 QString withoutAlias(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.mid(dot + 1);
-}
-
-bool isPlainIdentifier(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
-            return false;
-    }
-    return true;
 }
 
 // A date or date-time text of a date edit, normalised to "YYYY-MM-DD" or "YYYY-MM-DD HH:NN:SS";
@@ -46,6 +28,39 @@ QString dateText(const QString &text)
     return t.size() <= 10 ? full.left(10) : full;
 }
 
+}
+
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            return false;
+    }
+    return true;
+}
+
+SearchComparison SearchComparisonOf(const QString &operatorCode)
+{
+    SearchComparison c{operatorCode, QString(), QString()};
+    if (operatorCode == OperatorTypeCode::StartsWith) {
+        c.op = QStringLiteral("like");
+        c.suffix = QStringLiteral("%");
+    } else if (operatorCode == OperatorTypeCode::Contains) {
+        c.op = QStringLiteral("like");
+        c.prefix = c.suffix = QStringLiteral("%");
+    } else if (operatorCode == OperatorTypeCode::EndsWith) {
+        c.op = QStringLiteral("like");
+        c.prefix = QStringLiteral("%");
+    }
+    return c;
+}
+
+QString SearchTerm(const QString &name, const SearchComparison &comparison, const QString &value)
+{
+    return name + u' ' + comparison.op + u' '
+           + SqlLiteral::quotedText(QString(comparison.prefix + value + comparison.suffix));
 }
 
 SearchCondition ComposeSearchCondition(const ModuleRegistry &registry, int moduleNo, const QList<SearchControl> &controls,
@@ -102,18 +117,10 @@ SearchCondition ComposeSearchCondition(const ModuleRegistry &registry, int modul
         }
         if (op.isEmpty() || value.isEmpty())
             continue;
-        QString prefix;
-        QString suffix;
-        if (op == OperatorTypeCode::StartsWith) {
-            op = QStringLiteral("like");
-            suffix = QStringLiteral("%");
-        } else if (op == OperatorTypeCode::Contains) {
-            op = QStringLiteral("like");
-            prefix = suffix = QStringLiteral("%");
-        } else if (op == OperatorTypeCode::EndsWith) {
-            op = QStringLiteral("like");
-            prefix = QStringLiteral("%");
-        }
+        const SearchComparison comparison = SearchComparisonOf(op);
+        op = comparison.op;
+        const QString &prefix = comparison.prefix;
+        const QString &suffix = comparison.suffix;
         // Several key fields take one value each; a single field takes the whole text.
         QStringList names = fields.split(u',', Qt::SkipEmptyParts);
         for (QString &n : names)
@@ -131,13 +138,13 @@ SearchCondition ComposeSearchCondition(const ModuleRegistry &registry, int modul
         for (int i = 0; i < names.size(); ++i) {
             QString name = names[i];
             if (forSql) {
-                if (!qualifier.isEmpty() && isPlainIdentifier(name))
+                if (!qualifier.isEmpty() && IsPlainIdentifier(name))
                     name = qualifier + u'.' + name;
             } else if (dataset->fieldIndex(withoutAlias(name)) < 0) {
                 drop = true;
                 break;
             }
-            pairs << name + u' ' + op + u' ' + quoted(prefix + values[i] + suffix);
+            pairs << SearchTerm(name, comparison, values[i]);
         }
         if (drop || pairs.isEmpty())
             continue;
@@ -156,7 +163,7 @@ QString FieldValueLiteral(const DataSet &ds, int row, int column, bool sql)
     const FieldDef &f = ds.field(column);
     auto quote = [&](const QString &text) {
         if (sql)
-            return quoted(text);
+            return SqlLiteral::quotedText(text);
         QString t = text;
         t.replace(u'\\', QStringLiteral("\\\\"));
         t.replace(u'"', QStringLiteral("\\\""));

@@ -42,6 +42,21 @@ struct SearchCondition
     QString summary;    // "并且【caption op value】" per contributing control (translated)
 };
 
+// The comparison a search operator code stands for: "like" with "%" before and/or after the
+// value for the starts-with, contains and ends-with codes; any other code ("=", "<>" ...) as it is.
+struct SearchComparison
+{
+    QString op;
+    QString prefix;
+    QString suffix;
+};
+SearchComparison SearchComparisonOf(const QString &operatorCode);
+// One term of a search condition: "<name> <op> '<prefix><value><suffix>'", the text quoted by
+// SqlLiteral::quotedText. The composer below and the inputs whose operator the user chose use it.
+QString SearchTerm(const QString &name, const SearchComparison &comparison, const QString &value);
+// A name of letters, digits and "_" only, which a table alias may qualify.
+bool IsPlainIdentifier(const QString &name);
+
 // The search condition of a search panel over module `moduleNo` (Algorithm C). With `dataset`
 // null the condition is for SQL (names qualified by their table alias, expressions by their
 // OriFieldName); with a dataset it is a filter of that dataset (a control naming a column the

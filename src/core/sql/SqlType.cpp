@@ -1,6 +1,6 @@
 #include "core/sql/SqlType.h"
 
-#include <QRegularExpression>
+#include "core/data/FieldDataType.h"
 
 namespace tessaro::sql {
 
@@ -19,61 +19,59 @@ const char *valueTypeName(ValueType type)
 
 std::optional<SqlType> SqlType::fromCode(QStringView code)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*([a-z]+)\s*(?:\(\s*(\d{1,5}|max)\s*(?:,\s*(\d{1,3})\s*)?\))?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = pattern.match(code.toString());
-    if (!m.hasMatch())
+    const std::optional<FieldDataType> parsed = FieldDataType::parse(code);
+    // Sizes of more than five digits, money, time and packets are outside the cast vocabulary.
+    if (!parsed || parsed->sizeDigits > 5)
         return std::nullopt;
-    const QString base = m.captured(1).toLower();
-    const QString first = m.captured(2);
-    const bool hasSize = !first.isEmpty();
-    const bool hasScale = !m.captured(3).isEmpty();
-    const bool isMax = first.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0;
-    const int n = hasSize && !isMax ? first.toInt() : 0;
-    const int s = hasScale ? m.captured(3).toInt() : 0;
-
+    const FieldDataType &p = *parsed;
+    using In = FieldDataType::Base;
     SqlType t;
     auto plain = [&](Base b) -> std::optional<SqlType> {
-        if (hasSize)
+        if (p.hasSize)
             return std::nullopt;
         t.base = b;
         return t;
     };
-    if (base == u"tinyint") return plain(Base::TinyInt);
-    if (base == u"smallint") return plain(Base::SmallInt);
-    if (base == u"int" || base == u"integer") return plain(Base::Int);
-    if (base == u"bigint") return plain(Base::BigInt);
-    if (base == u"bit") return plain(Base::Bit);
-    if (base == u"float" || base == u"real" || base == u"double") return plain(Base::Float);
-    if (base == u"text" || base == u"ntext") return plain(Base::Text);
-    if (base == u"date") return plain(Base::Date);
-    if (base == u"datetime" || base == u"smalldatetime") return plain(Base::DateTime);
-    if (base == u"numeric" || base == u"decimal") {
-        if (isMax)
+    switch (p.base) {
+    case In::TinyInt: return plain(Base::TinyInt);
+    case In::SmallInt: return plain(Base::SmallInt);
+    case In::Int: return plain(Base::Int);
+    case In::BigInt: return plain(Base::BigInt);
+    case In::Bit: return plain(Base::Bit);
+    case In::Float: return plain(Base::Float);
+    case In::Text: return plain(Base::Text);
+    case In::Date: return plain(Base::Date);
+    case In::DateTime: return plain(Base::DateTime);
+    case In::Numeric:
+        if (p.isMax)
             return std::nullopt;
         t.base = Base::Numeric;
-        t.size = hasSize ? n : 18;
-        t.scale = s;
+        t.size = p.hasSize ? int(p.size) : 18;
+        t.scale = p.scale;
         if (t.size < 1 || t.size > 38 || t.scale > t.size)
             return std::nullopt;
         return t;
-    }
-    if (hasScale)
-        return std::nullopt;
-    if (base == u"varchar" || base == u"nvarchar" || base == u"char" || base == u"nchar") {
-        t.base = (base == u"char" || base == u"nchar") ? Base::Char : Base::VarChar;
-        if (hasSize && !isMax && n < 1)
+    case In::VarChar:
+    case In::Char:
+        if (p.hasScale)
             return std::nullopt;
-        t.size = isMax ? 0 : n;
+        t.base = p.base == In::Char ? Base::Char : Base::VarChar;
+        if (p.hasSize && !p.isMax && p.size < 1)
+            return std::nullopt;
+        t.size = p.isMax ? 0 : int(p.size);
         if (t.base == Base::Char && t.size == 0)
             t.size = 1;
         return t;
-    }
-    if (base == u"image" || base == u"varbinary" || base == u"blob") {
+    case In::Blob:
+        if (p.hasScale)
+            return std::nullopt;
         t.base = Base::Blob;
-        t.size = isMax ? 0 : n;
+        t.size = p.isMax ? 0 : int(p.size);
         return t;
+    case In::Money:
+    case In::Time:
+    case In::Packet:
+        return std::nullopt;
     }
     return std::nullopt;
 }

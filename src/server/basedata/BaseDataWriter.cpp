@@ -1,5 +1,6 @@
 #include "server/basedata/BaseDataWriter.h"
 
+#include "core/data/Currency.h"
 #include "core/data/DataSet.h"
 #include "core/data/Packet.h"
 #include "server/accounts/AccountSetSchema.h"
@@ -15,6 +16,38 @@
 namespace tessaro::server {
 
 namespace {
+
+// A stored number (an integer, or a decimal's exact text) read exactly; a float's text that is no
+// exact amount is read as a double, for float columns only.
+std::optional<Currency> storedAmount(const QString &text)
+{
+    return Currency::parse(text.trimmed());
+}
+
+bool isStoredZero(const QString &text)
+{
+    if (const auto c = storedAmount(text))
+        return c->isZero();
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && d == 0;
+}
+
+// Whether a stored number keeps an integer minimum and maximum (either may be missing).
+bool withinRange(const QString &text, std::optional<qint64> min, std::optional<qint64> max)
+{
+    if (const auto c = storedAmount(text)) {
+        const auto lo = min ? Currency::fromUnits(*min) : std::nullopt;
+        const auto hi = max ? Currency::fromUnits(*max) : std::nullopt;
+        // A bound beyond what an amount holds can never be passed by one.
+        return (!lo || !(*c < *lo)) && (!hi || !(*c > *hi));
+    }
+    bool ok = false;
+    const double x = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return true;
+    return !(min && x < double(*min)) && !(max && x > double(*max));
+}
 
 QString quoted(const QString &name)
 {
@@ -203,7 +236,7 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
             continue;
         for (const QString &column : req.columns) {
             const auto v = rowValue(column);
-            const bool empty = !v || v->trimmed().isEmpty() || (req.zeroIsEmpty && v->toDouble() == 0);
+            const bool empty = !v || v->trimmed().isEmpty() || (req.zeroIsEmpty && isStoredZero(*v));
             if (empty)
                 return hint("SaveHint_RequiredFieldEmpty");
         }
@@ -214,8 +247,7 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
         const auto v = rowValue(range.column);
         if (!v)
             continue;
-        const double x = v->toDouble();
-        if ((range.min && x < double(*range.min)) || (range.max && x > double(*range.max)))
+        if (!withinRange(*v, range.min, range.max))
             return hint("SaveHint_InvalidValue");
     }
     // Another row with the same value: its key.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/CellRules.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -42,12 +44,7 @@ std::optional<StoredValue> storedValueOfText(const QString &text, const ColumnTy
 
 void bindStored(SqliteStatement &statement, int position, const StoredValue &value);
 
-// Whether two packet cells hold the same value for the client's purposes: null equals an empty
-// text; numbers compare by value whatever their kinds; date-times to the second; texts exactly.
-bool sameCellValue(const DataSet &a, int rowA, int columnA, const DataSet &b, int rowB, int columnB);
-
-// True when the cell is null, an empty (or blank) text, or, with `zeroIsEmpty`, the number 0.
-bool isEmptyCell(const DataSet &data, int row, int column, bool zeroIsEmpty);
+// Cell emptiness and equality are the shared record rules of core/data/CellRules.h.
 
 // A key part as text: integers in decimal, texts as they are, null as an empty text.
 QString keyPartText(const DataSet &data, int row, int column);

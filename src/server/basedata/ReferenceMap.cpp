@@ -16,14 +16,6 @@ namespace tessaro::server {
 
 namespace {
 
-QStringList splitNames(const QString &names)
-{
-    QStringList out;
-    for (const QString &n : names.split(u',', Qt::SkipEmptyParts))
-        out << n.trimmed();
-    return out;
-}
-
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -59,7 +51,7 @@ ReferenceMap::ReferenceMap(const ModuleRegistry &registry, const AccountSetSchem
                 continue;
             QStringList usingKey;
             if (isOrderModule(*x))
-                usingKey = splitNames(tableNo == 1 ? x->OrderNoField
+                usingKey = splitFieldNames(tableNo == 1 ? x->OrderNoField
                                                    : (x->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo")
                                                                                           : x->DetailTableRefKeyField));
             else
@@ -76,7 +68,7 @@ ReferenceMap::ReferenceMap(const ModuleRegistry &registry, const AccountSetSchem
                 const TableSpec *target = schema.table(registry.TableNameOf(ref->ModuleNo, 1));
                 if (!target || target->keyColumns.isEmpty())
                     continue;
-                const QStringList cols = splitNames(f->KeyFieldName);
+                const QStringList cols = f->keyFieldNames();
                 if (cols.size() != target->keyColumns.size())
                     continue;
                 bool stored = true;
@@ -120,7 +112,7 @@ ReferenceMap::ReferenceMap(const ModuleRegistry &registry, const AccountSetSchem
                     continue;
                 tables.insert(spec->name.toLower());
                 QStringList usingKey = isOrderModule(*x)
-                    ? splitNames(tableNo == 1 ? x->OrderNoField
+                    ? splitFieldNames(tableNo == 1 ? x->OrderNoField
                                               : (x->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : x->DetailTableRefKeyField))
                     : spec->keyColumns;
                 for (const QString &k : usingKey)

@@ -13,14 +13,6 @@ namespace tessaro::server {
 
 namespace {
 
-QStringList splitNames(const QString &names)
-{
-    QStringList out;
-    for (const QString &n : names.split(u',', Qt::SkipEmptyParts))
-        out << n.trimmed();
-    return out;
-}
-
 std::optional<qint64> integerText(const QString &text)
 {
     bool ok = false;
@@ -88,9 +80,9 @@ WriteTarget resolveWriteTarget(ServerContext &server, SqliteDb &db, int moduleNo
 
     QStringList keys;
     if (!order)
-        keys = splitNames(m->PrimaryKeyField);
+        keys = m->primaryKeyFields();
     else if (tableNo == 1)
-        keys = splitNames(m->OrderNoField);
+        keys = splitFieldNames(m->OrderNoField);
     else
         keys = {m->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : m->DetailTableRefKeyField,
                 QStringLiteral("SerialNo")};
@@ -140,7 +132,7 @@ WriteTarget resolveWriteTarget(ServerContext &server, SqliteDb &db, int moduleNo
             } else if (f->RefModuleNo > 0 && !f->KeyFieldName.isEmpty() && f->KeyFieldNameTableAlias.isEmpty()
                        && !f->IsTempField) {
                 WriteTarget::Required req{{}, true};
-                for (const QString &k : splitNames(f->KeyFieldName))
+                for (const QString &k : f->keyFieldNames())
                     if (!t.columnOf(k).isEmpty())
                         req.columns << t.columnOf(k);
                 if (!req.columns.isEmpty())
@@ -168,7 +160,7 @@ WriteTarget resolveWriteTarget(ServerContext &server, SqliteDb &db, int moduleNo
         } else {
             for (const TModuleFieldClass *f : fields)
                 if (f->RefModuleNo > 0 && f->KeyFieldNameTableAlias.isEmpty())
-                    for (const QString &k : splitNames(f->KeyFieldName))
+                    for (const QString &k : f->keyFieldNames())
                         if (!t.columnOf(k).isEmpty() && !t.isKeyColumn(k))
                             changeable.insert(k.toLower());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sql/ModuleQueryRequest.h"
 #include "core/sql/SqlDialect.h"
 #include "core/sql/SqlParameter.h"
 
@@ -14,18 +15,9 @@ class ModuleRegistry;
 namespace tessaro::server {
 
 // One read of a module table as a client asks for it: the module table and the four text
-// pieces (condition, grouping, field list, ordering), all outside input.
-struct ModuleReadRequest
-{
-    int moduleNo = 0;
-    int tableNo = 1;
-    QString where;
-    QString groupBy;
-    QString fieldList;
-    QString orderBy;
-    // The rows of the module's own table only ("a".*, no display columns).
-    bool tableOnly = false;
-};
+// pieces (condition, grouping, field list, ordering), all outside input. The one request type
+// that windows compose and the server reads (core/sql/ModuleQueryRequest.h).
+using ModuleReadRequest = sql::ModuleDataRequest;
 
 // The statement a read runs, with its bound values, the data type of each result column by
 // lower-cased name, and the result columns that must be masked.

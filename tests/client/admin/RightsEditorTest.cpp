@@ -9,7 +9,7 @@
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QLabel>
 

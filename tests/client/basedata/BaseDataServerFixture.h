@@ -15,7 +15,7 @@
 #include "client/windows/base/WindowList.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <map>
 #include <memory>

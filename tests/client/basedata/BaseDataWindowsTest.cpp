@@ -19,7 +19,7 @@
 #include "client/windows/messages/TfrmMessageDialog.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QLineEdit>
 #include <QPushButton>

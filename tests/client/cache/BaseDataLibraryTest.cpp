@@ -9,7 +9,7 @@
 #include "client/cache/SystemDataCache.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QThread>
 #include <QTime>

@@ -9,7 +9,7 @@
 #include "client/remote/ServerConnection.h"
 #include "client/windows/base/TranslateText.h"
 #include "core/protocol/RpcTransport.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "support/FaultProxy.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"

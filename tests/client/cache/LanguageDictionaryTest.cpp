@@ -5,7 +5,7 @@
 #include "client/remote/RemoteTexts.h"
 #include "client/windows/base/TranslateText.h"
 #include "core/util/DateTranslation.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <gtest/gtest.h>
 

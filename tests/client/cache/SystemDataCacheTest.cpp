@@ -7,8 +7,8 @@
 #include "client/cache/SystemDataCache.h"
 #include "client/remote/HintTable.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
-#include "core/util/IniAccess.h"
+#include "client/app/Modules.h"
+#include "client/app/IniAccess.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

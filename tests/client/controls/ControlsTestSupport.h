@@ -7,9 +7,9 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

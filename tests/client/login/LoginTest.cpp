@@ -12,7 +12,7 @@
 #include "client/windows/base/ClickLabel.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "support/FaultProxy.h"
 
 #include <QCheckBox>

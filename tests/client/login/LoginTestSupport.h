@@ -18,9 +18,9 @@
 #include "client/windows/base/WindowList.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 

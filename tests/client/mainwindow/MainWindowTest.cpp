@@ -11,7 +11,7 @@
 #include "client/windows/base/ModuleForms.h"
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/protocol/RpcTransport.h"
 #include "core/util/DateFormat.h"
 #include "support/TestCalls.h"

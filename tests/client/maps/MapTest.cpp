@@ -11,7 +11,7 @@
 #include "client/maps/TfrmBaseMap.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/DateFormat.h"
 
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/DateFormat.h"
 
 #include <QDir>

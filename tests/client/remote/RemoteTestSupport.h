@@ -4,7 +4,7 @@
 #include "client/remote/RemoteMessages.h"
 #include "client/remote/RemoteTexts.h"
 #include "client/remote/ServerConnection.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QStringList>
 

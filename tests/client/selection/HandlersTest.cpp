@@ -12,7 +12,7 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "client/windows/messages/TfrmPopupButtonList.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 using namespace tessaro;
 using namespace tessaro::test;

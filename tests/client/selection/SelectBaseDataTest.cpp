@@ -9,7 +9,7 @@
 #include "client/selection/TfrmSelectBaseData.h"
 #include "client/windows/base/RecentLog.h"
 #include "core/data/Packet.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/LocalFolders.h"
 
 #include <QFile>
 #include <QLineEdit>

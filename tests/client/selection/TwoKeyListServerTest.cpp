@@ -12,7 +12,7 @@
 #include "client/selection/TSelectMultiItemObject.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/data/Packet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QTimer>
 

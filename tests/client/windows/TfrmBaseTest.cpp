@@ -8,7 +8,7 @@
 #include "client/windows/base/RecentLog.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/WindowList.h"
-#include "core/util/IniAccess.h"
+#include "client/app/IniAccess.h"
 
 #include "WindowTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include "client/windows/base/ModuleRights.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

@@ -64,7 +64,7 @@ TEST(DataSetModelTest, EditsGoToTheDataSetAndItsChangeLog)
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
 
     EXPECT_TRUE(model.setData(model.index(0, 2), QStringLiteral("12.345")));
-    EXPECT_EQ(ds.currencyValue(5, 3), *Currency::parse(u"12.345"));
+    EXPECT_EQ(ds.currencyValue(5, 3), *Currency::parse(u"12.34"));  // rounded to the field's two places, half to even
     EXPECT_EQ(ds.rowState(5), RowState::Modified);
     EXPECT_EQ(changed, 1);
     EXPECT_FALSE(model.setData(model.index(0, 2), QStringLiteral("abc")));

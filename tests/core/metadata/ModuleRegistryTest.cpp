@@ -1,7 +1,6 @@
 #include "QtPrinters.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "core/metadata/Modules.h"
 
 #include <gtest/gtest.h>
 
@@ -208,20 +207,6 @@ TEST(ModuleRegistry, VocabularyConversions)
     EXPECT_EQ(r.FieldUseTypeNo(u"PrimaryKey"), 1);
     EXPECT_EQ(r.ControlTypeNo(u"Text"), 0);
     EXPECT_EQ(r.ControlTypeCode(3), QStringLiteral("PopUpBox"));
-}
-
-TEST(ModuleRegistry, ProcessWideAccessorsFollowTheInstalledRegistry)
-{
-    EXPECT_EQ(GetModuleByNo(1), nullptr);
-    auto first = std::make_unique<ModuleRegistry>();
-    TModuleClass *kept = addModule(*first, 1, "frmFirst");
-    InstallModuleRegistry(std::move(first));
-    EXPECT_EQ(GetModuleByCode(u"frmFirst"), kept);
-    auto second = std::make_unique<ModuleRegistry>();
-    addModule(*second, 1, "frmSecond");
-    InstallModuleRegistry(std::move(second));
-    EXPECT_EQ(GetModuleByNo(1)->ModuleCode, QStringLiteral("frmSecond"));
-    EXPECT_EQ(kept->ModuleCode, QStringLiteral("frmFirst"));   // records of a replaced registry stay valid
 }
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/basedata/edit/RelatedFields.h"
+#include "core/records/RecordChecks.h"
 #include "client/windows/base/TfrmBase.h"
 #include "core/data/DataSet.h"
 
@@ -137,6 +137,8 @@ private:
     static QString copyLastValueTarget(const TModuleFieldClass &field);
     static QString copyLastValueKey(const TModuleFieldClass &field);
     void storeCopyLastValues();
+    // The input of the shared record checks for the record being edited.
+    RecordCheckInput checkInput() const;
     QString checkRequiredFields();
     QString checkRanges();
     QString serverSave();

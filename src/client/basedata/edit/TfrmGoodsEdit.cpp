@@ -15,8 +15,8 @@
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 #include <QHash>

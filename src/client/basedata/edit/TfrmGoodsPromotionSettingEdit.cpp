@@ -3,7 +3,7 @@
 #include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TDataSource.h"
 #include "core/data/Currency.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "core/util/TextConversions.h"
 
 namespace tessaro {

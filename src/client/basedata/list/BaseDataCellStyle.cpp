@@ -46,7 +46,7 @@ void PaintBaseDataCell(const BaseDataCellStyleContext &context, int row, int col
         style.textColour = DateAgeColour(d.dateTimeValue(row, column).date().daysTo(context.today));
 
     // Every second first-key group of a multi-key list.
-    const QStringList keys = m.PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    const QStringList keys = m.primaryKeyFields();
     if (keys.size() > 1 && context.groupOfRow) {
         const QString first = keys[0].trimmed();
         bool firstColumn = sameName(first, name);

@@ -6,7 +6,7 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/MetadataBuildSteps.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 
@@ -44,7 +44,7 @@ QList<DisplayColumnFiller::Pair> DisplayColumnFiller::pairsOf(const DataSet &row
         if (p.display < 0 || rows.kind(p.display) != FieldKind::Text)
             continue;
         bool complete = true;
-        for (const QString &k : f->KeyFieldName.split(u',', Qt::SkipEmptyParts)) {
+        for (const QString &k : f->keyFieldNames()) {
             const int c = rows.fieldIndex(k.trimmed());
             if (c < 0 || c == p.display) {
                 complete = false;

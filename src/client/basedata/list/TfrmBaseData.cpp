@@ -1,5 +1,7 @@
 #include "client/basedata/list/TfrmBaseData.h"
 
+#include "client/windows/base/OperationBar.h"
+
 #include "client/basedata/DataUsageText.h"
 #include "client/basedata/list/BaseDataCellStyle.h"
 #include "client/basedata/list/BaseDataEditRunner.h"
@@ -40,10 +42,10 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/sql/ConditionFilter.h"
 #include "core/sql/ModuleQuerySearch.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -75,8 +77,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int BarHeight = 38;
-constexpr int BarButtonHeight = 36;
 
 const QStringList &structureModules()
 {
@@ -124,7 +124,7 @@ TfrmBaseData::~TfrmBaseData()
 
 int TfrmBaseData::StandardButtonWidth(int screenWidth)
 {
-    return std::min(104, screenWidth / 10);
+    return OperationBar::standardButtonWidth(screenWidth);
 }
 
 bool TfrmBaseData::isSystemModule() const
@@ -132,52 +132,21 @@ bool TfrmBaseData::isSystemModule() const
     return m_module && m_module->ModuleNo <= 9999 && !loginState().DeveloperMode;
 }
 
-void TfrmBaseData::placeBarButton(QAbstractButton *button, const QString &name, const QString &caption, int image,
-                                  int width, int &left)
-{
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setProperty("ImageIndex", image);
-    button->setGeometry(left, 1, width, BarButtonHeight);
-    QFont font = button->font();
-    font.setPointSize(9);
-    button->setFont(font);
-    button->setFocusPolicy(Qt::NoFocus);
-    left += width;
-    addComponent(button);
-}
-
-QPushButton *TfrmBaseData::addBarButton(const QString &name, const QString &caption, int image, int width, int &left)
-{
-    auto *button = new QPushButton(pnlBaseDataOperatingButton);
-    placeBarButton(button, name, caption, image, width, left);
-    return button;
-}
-
-QToolButton *TfrmBaseData::addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left)
-{
-    auto *button = new QToolButton(pnlBaseDataOperatingButton);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    placeBarButton(button, name, caption, image, width, left);
-    return button;
-}
-
 void TfrmBaseData::createOperationBar()
 {
-    pnlBaseDataOperatingButton = new QWidget(this);
+    auto *bar = new OperationBar(this);
+    pnlBaseDataOperatingButton = bar;
     pnlBaseDataOperatingButton->setObjectName(QStringLiteral("pnlBaseDataOperatingButton"));
-    pnlBaseDataOperatingButton->setFixedHeight(BarHeight);
     const QString code = m_module->ModuleCode;
     const int w = StandardButtonWidth(m_screenWidth);
-    int left = 0;
     auto fkey = [this] { return u' ' + NextFunctionKeyLabel(FunctionKeyCounter); };
 
-    btnAdd = addBarButton(QStringLiteral("btnAdd"), TranslateText("新增") + fkey(), 0, w, left);
+    btnAdd = bar->addButton(QStringLiteral("btnAdd"), TranslateText("新增") + fkey(), 0, w);
     connect(btnAdd, &QPushButton::clicked, this, [this] { AddBaseDataRecord(); });
-    btnEdit = addBarButton(QStringLiteral("btnEdit"), TranslateText("修改") + fkey(), 4, w, left);
+    btnEdit = bar->addButton(QStringLiteral("btnEdit"), TranslateText("修改") + fkey(), 4, w);
     connect(btnEdit, &QPushButton::clicked, this, [this] { EditBaseDataRecord(btnEdit->isVisible() && btnEdit->isEnabled() ? 2 : 3); });
 
-    btnDelete = addBarSplitButton(QStringLiteral("btnDelete"), TranslateText("删除") + fkey(), 8, UseRecycleBin ? w + 20 : w, left);
+    btnDelete = bar->addSplitButton(QStringLiteral("btnDelete"), TranslateText("删除") + fkey(), 8, UseRecycleBin ? w + 20 : w);
     connect(btnDelete, &QToolButton::clicked, this, [this] { DeleteBaseDataRecords(); });
     if (UseRecycleBin) {
         auto *menu = new QMenu(btnDelete);
@@ -189,7 +158,7 @@ void TfrmBaseData::createOperationBar()
         btnDelete->setPopupMode(QToolButton::MenuButtonPopup);
     }
 
-    btnImport = addBarSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w + 20, left);
+    btnImport = bar->addSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w + 20);
     connect(btnImport, &QToolButton::clicked, this, [this] { notImplementedYet(TranslateText("导入")); });
     {
         auto *menu = new QMenu(btnImport);
@@ -199,30 +168,29 @@ void TfrmBaseData::createOperationBar()
         btnImport->setMenu(menu);
         btnImport->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    btnExport = addBarButton(QStringLiteral("btnExport"), TranslateText("导出") + fkey(), 36, w, left);
+    btnExport = bar->addButton(QStringLiteral("btnExport"), TranslateText("导出") + fkey(), 36, w);
     connect(btnExport, &QPushButton::clicked, this, [this] { notImplementedYet(TranslateText("导出")); });
-    btnPrint = addBarButton(QStringLiteral("btnPrint"), TranslateText("打印"), 40, w + 32, left);
+    btnPrint = bar->addButton(QStringLiteral("btnPrint"), TranslateText("打印"), 40, w + 32);
     connect(btnPrint, &QPushButton::clicked, this, [] { ShowTimedInfo(TranslateText("请先导出到Excel，然后在Excel中打印。")); });
 
     if (structureModules().contains(code) && loginState().ManufacturingEnabled) {
-        btnStructure = addBarButton(QStringLiteral("btnStructure"), TranslateText("结构图") + fkey(), 848, w, left);
+        btnStructure = bar->addButton(QStringLiteral("btnStructure"), TranslateText("结构图") + fkey(), 848, w);
         connect(btnStructure, &QPushButton::clicked, this, &TfrmBaseData::showStructure);
     }
 
-    left += 40;
-    left = AddModulePathBar(*m_module, pnlBaseDataOperatingButton, BarHeight, 0, left);
+    bar->setLeft(AddModulePathBar(*m_module, bar, OperationBar::BarHeight, 0, bar->left() + 40));
 
-    btnExit = addBarButton(QStringLiteral("btnExit"), TranslateText("退出") + QStringLiteral(" (Esc)"), 48, w, left);
+    btnExit = bar->addButton(QStringLiteral("btnExit"), TranslateText("退出") + QStringLiteral(" (Esc)"), 48, w);
     connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
 
     if (loginState().GoodsColorOrSizeEnabled) {
-        btnColorSizeGroup = addBarButton(QStringLiteral("btnColorSizeGroup"), TranslateText("颜色尺码表") + fkey(), 320, 128, left);
+        btnColorSizeGroup = bar->addButton(QStringLiteral("btnColorSizeGroup"), TranslateText("颜色尺码表") + fkey(), 320, 128);
         connect(btnColorSizeGroup, &QPushButton::clicked, this, &TfrmBaseData::showColorSizeTable);
     }
     if (code == QLatin1String("frmAccount")) {
         if (const TModuleClass *init = GetModuleByCode(u"frmInitializeAccountAmountOrder")) {
-            btnfrmInitializeAccountAmountOrder = addBarButton(QStringLiteral("btnfrmInitializeAccountAmountOrder"),
-                                                              TranslateText(init->ModuleName), init->ImageIndex, w * 3 / 2, left);
+            btnfrmInitializeAccountAmountOrder = bar->addButton(QStringLiteral("btnfrmInitializeAccountAmountOrder"),
+                                                              TranslateText(init->ModuleName), init->ImageIndex, w * 3 / 2);
             connect(btnfrmInitializeAccountAmountOrder, &QPushButton::clicked, this, [] {
                 TfrmBase *form = nullptr;
                 OpenModuleForm(QStringLiteral("frmInitializeAccountAmountOrder"), QString(), form);
@@ -234,12 +202,7 @@ void TfrmBaseData::createOperationBar()
 void TfrmBaseData::applyRights()
 {
     const bool system = isSystemModule();
-    auto apply = [](QAbstractButton *button, bool enabled, bool visible) {
-        if (!button)
-            return;
-        button->setEnabled(enabled);
-        button->setVisible(visible && enabled);
-    };
+    const auto apply = &OperationBar::applyRight;
     apply(btnAdd, GetOperationRight(QStringLiteral("add")), m_module->CanAdd && AllowAddOrEditBaseData && !system);
     apply(btnEdit, GetOperationRight(QStringLiteral("edit")), m_module->CanEdit && AllowAddOrEditBaseData && !system);
     apply(btnDelete, GetOperationRight(QStringLiteral("delete")), m_module->CanDelete && !system);
@@ -306,7 +269,7 @@ void TfrmBaseData::InitForm()
 
     if (m_module->ParentModuleNo > 0 && (TypeMP = GetModuleByNo(m_module->ParentModuleNo)))
         createTypeTree();
-    else if (m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts).size() == 2
+    else if (m_module->primaryKeyFields().size() == 2
              && m_module->SecondPrimaryKeyField.compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0)
         createFirstKeyList();
 
@@ -650,7 +613,7 @@ QString TfrmBaseData::keyOfRow(int row) const
     if (!m_rows || row < 0 || row >= m_rows->rowCount())
         return QString();
     QList<int> columns;
-    for (const QString &f : m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString &f : m_module->primaryKeyFields()) {
         const int c = m_rows->fieldIndex(f.trimmed());
         if (c < 0)
             return QString();
@@ -797,7 +760,7 @@ void TfrmBaseData::BaseDataSortDataSet()
     const int goods = m_rows->fieldIndex(u"GoodsNo");
     const int colour = m_rows->fieldIndex(u"ColorNo");
     const int size = m_rows->fieldIndex(u"SizeNo");
-    const QStringList keys = m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    const QStringList keys = m_module->primaryKeyFields();
     const int serial = m_rows->fieldIndex(u"SerialNo");
     if (goods >= 0 && colour >= 0 && size >= 0) {
         dbgDetail->setSortMarkers({SortKey{goods}, SortKey{colour}, SortKey{size}});
@@ -836,7 +799,7 @@ bool TfrmBaseData::OpenBaseDataEdit(int editType, const QStringList &presets)
 {
     if (!m_module)
         return false;
-    const QStringList keys = m_module->PrimaryKeyField.split(u',', Qt::SkipEmptyParts);
+    const QStringList keys = m_module->primaryKeyFields();
     if (keys.size() == 2 && keys[1].trimmed().compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0 && m_module->CanAdd
         && m_module->CanDelete) {
         // Two-key lists are edited as a whole list per first key.

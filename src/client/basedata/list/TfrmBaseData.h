@@ -138,9 +138,6 @@ private:
     void storeSettings();
     void libraryChanged(int moduleNo);
     bool isSystemModule() const;
-    void placeBarButton(QAbstractButton *button, const QString &name, const QString &caption, int image, int width, int &left);
-    QPushButton *addBarButton(const QString &name, const QString &caption, int image, int width, int &left);
-    QToolButton *addBarSplitButton(const QString &name, const QString &caption, int image, int width, int &left);
 
     const TModuleClass *m_module = nullptr;
     const DataSet *m_rows = nullptr;

@@ -9,7 +9,7 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/messages/MessageOperations.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "client/windows/base/ModuleLookup.h"
 
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

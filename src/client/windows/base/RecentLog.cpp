@@ -1,8 +1,8 @@
 #include "client/windows/base/RecentLog.h"
 
 #include "client/windows/base/ModuleLookup.h"
-#include "core/util/IniAccess.h"
-#include "core/util/LocalFolders.h"
+#include "client/app/IniAccess.h"
+#include "client/app/LocalFolders.h"
 #include "core/util/TextConversions.h"
 
 #include <QStringList>

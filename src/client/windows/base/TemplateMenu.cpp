@@ -4,8 +4,8 @@
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/MessageOperations.h"
-#include "core/util/LocalFolders.h"
-#include "core/util/LoginState.h"
+#include "client/app/LocalFolders.h"
+#include "client/app/LoginState.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

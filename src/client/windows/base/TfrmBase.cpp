@@ -6,7 +6,7 @@
 #include "client/windows/base/RunAfterDelay.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

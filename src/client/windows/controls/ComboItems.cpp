@@ -4,7 +4,7 @@
 #include "client/windows/controls/FieldControlHooks.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleRegistry.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 namespace tessaro {
 
@@ -90,7 +90,7 @@ QList<ComboItem> ComboItemsOfField(const TModuleFieldClass &field, const ModuleR
     if (!rows)
         return out;
     QList<int> keyColumns;
-    for (const QString &k : ref->PrimaryKeyField.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString &k : ref->primaryKeyFields()) {
         const int c = rows->fieldIndex(k.trimmed());
         if (c < 0)
             return out;

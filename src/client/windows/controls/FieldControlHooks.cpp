@@ -2,7 +2,7 @@
 
 #include "client/cache/BaseDataLibrary.h"
 #include "client/windows/base/TranslateText.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

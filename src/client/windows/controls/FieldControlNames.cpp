@@ -1,7 +1,7 @@
 #include "client/windows/controls/FieldControlNames.h"
 
 #include "core/metadata/ModuleFieldClass.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 namespace tessaro {
 

@@ -9,16 +9,17 @@
 #include "client/windows/controls/FieldControlFactory.h"
 #include "client/windows/controls/FieldControlHooks.h"
 #include "client/windows/controls/FieldControlNames.h"
-#include "client/windows/controls/FieldValueText.h"
+#include "core/data/CellText.h"
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/controls/edit/TPopUpBoxFieldControl.h"
 #include "client/windows/controls/search/TPopUpSearchControl.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
+#include "core/sql/ModuleQuerySearch.h"
 #include "core/util/BgrColor.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -289,53 +290,28 @@ int lowestBottom(QWidget *panel)
     return bottom;
 }
 
-QString quotedLiteral(const QString &value)
-{
-    QString v = value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + v + u'\'';
-}
-
-bool isPlainIdentifier(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
-            return false;
-    }
-    return true;
-}
-
 // The term of a text search whose operator the user chose in the operator menu.
 bool chosenOperatorTerm(const TSearchFieldControl &control, const QString &value, const DataSet *dataset,
                         QString &term, QString &summary)
 {
     const TModuleFieldClass &f = control.field();
-    QString op = control.chosenOperator();
-    QString prefix, suffix;
-    if (op == OperatorTypeCode::StartsWith) {
-        op = QStringLiteral("like");
-        suffix = QStringLiteral("%");
-    } else if (op == OperatorTypeCode::Contains) {
-        op = QStringLiteral("like");
-        prefix = suffix = QStringLiteral("%");
-    } else if (op == OperatorTypeCode::EndsWith) {
-        op = QStringLiteral("like");
-        prefix = QStringLiteral("%");
-    } else if (op != QLatin1String("=") && op != QLatin1String("<>")) {
+    const QString chosen = control.chosenOperator();
+    const sql::SearchComparison comparison = sql::SearchComparisonOf(chosen);
+    if (comparison.op == chosen && chosen != QLatin1String("=") && chosen != QLatin1String("<>"))
         return false;
-    }
+    const QString &op = comparison.op;
+    const QString &prefix = comparison.prefix;
+    const QString &suffix = comparison.suffix;
     QString name = f.FieldName;
     if (!dataset) {
         if (!f.OriFieldName.isEmpty())
             name = f.OriFieldName;
-        if (!f.KeyFieldNameTableAlias.isEmpty() && isPlainIdentifier(name))
+        if (!f.KeyFieldNameTableAlias.isEmpty() && sql::IsPlainIdentifier(name))
             name = f.KeyFieldNameTableAlias + u'.' + name;
     } else if (dataset->fieldIndex(DatasetFieldName(name)) < 0) {
         return false;
     }
-    term = name + u' ' + op + u' ' + quotedLiteral(prefix + value + suffix);
+    term = sql::SearchTerm(name, comparison, value);
     const QString caption = control.captionLabel() ? control.captionLabel()->text() : TranslateText(f.FieldCaption);
     summary = TranslateText("并且") + QStringLiteral("【") + caption + u' ' + op + u' ' + prefix + value + suffix
               + QStringLiteral("】");

@@ -4,7 +4,7 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/FieldControlNames.h"
 #include "client/windows/controls/FieldControls.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QCheckBox>
 #include <QPushButton>

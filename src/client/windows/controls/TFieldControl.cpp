@@ -3,7 +3,7 @@
 #include "client/windows/base/HideEmptyInputs.h"
 #include "client/windows/base/TfrmBase.h"
 #include "client/windows/controls/FieldControlNames.h"
-#include "client/windows/controls/FieldValueText.h"
+#include "core/data/CellText.h"
 #include "client/windows/controls/TDataSource.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleFieldClass.h"

@@ -14,10 +14,10 @@
 #include "client/windows/gallery/Screenshot.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/data/DateTimeValue.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
 #include "core/sql/ModuleQueryHooks.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QApplication>
 #include <QFrame>

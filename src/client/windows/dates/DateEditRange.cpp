@@ -4,7 +4,7 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "core/util/DateFormat.h"
 #include "core/util/DateRangeRegistry.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

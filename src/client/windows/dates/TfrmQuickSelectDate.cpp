@@ -1,5 +1,7 @@
 #include "client/windows/dates/TfrmQuickSelectDate.h"
 
+#include "client/windows/messages/HideOnDeactivate.h"
+
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/dates/DateEditRange.h"
@@ -114,6 +116,7 @@ TfrmQuickSelectDate &TfrmQuickSelectDate::instance()
 TfrmQuickSelectDate::TfrmQuickSelectDate()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    m_hideOnDeactivate = new HideOnDeactivate(this);
     setObjectName(QStringLiteral("frmQuickSelectDate"));
     setWindowTitle(TranslateText("时间段"));
     setWindowOpacity(224.0 / 255.0);
@@ -242,7 +245,7 @@ void TfrmQuickSelectDate::openFor(QWidget *beginEdit, QWidget *endEdit, QWidget 
         position.setY(std::max(area.top(), position.y()));
     }
     move(position);
-    m_wasActive = false;
+    m_hideOnDeactivate->rearm();
     show();
     raise();
     activateWindow();
@@ -282,17 +285,6 @@ void TfrmQuickSelectDate::mousePressEvent(QMouseEvent *event)
     // A click on the background closes the window.
     event->accept();
     hide();
-}
-
-void TfrmQuickSelectDate::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow())
-        m_wasActive = true;
-    else if (m_wasActive && isVisible())
-        hide();
 }
 
 }

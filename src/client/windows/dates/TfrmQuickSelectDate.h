@@ -74,7 +74,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     TfrmQuickSelectDate();
@@ -84,7 +83,7 @@ private:
     QLabel *m_close = nullptr;
     QPointer<QWidget> m_beginEdit;
     QPointer<QWidget> m_endEdit;
-    bool m_wasActive = false;
+    class HideOnDeactivate *m_hideOnDeactivate = nullptr;
 };
 
 }

@@ -10,7 +10,7 @@
 #include "client/windows/messages/TfrmMessageDialog.h"
 #include "core/util/DateFormat.h"
 #include "core/util/DateRangeRegistry.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,9 @@
 #include "client/windows/messages/MessageDialogLayout.h"
 
+#include <QFont>
+#include <QStringList>
+#include <QTextLayout>
+
 #include <algorithm>
 
 namespace tessaro {
@@ -30,6 +34,32 @@ MessageDialogLayout messageDialogLayout(int titleLines, int detailLines, bool wi
         l.okRect = QRect((l.width - 160) / 2, 6, 160, 48);
     }
     return l;
+}
+
+int wrappedLineCount(const QString &text, const QFont &font, int width)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    int lines = 0;
+    for (const QString &paragraph : t.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1, width));
+            ++count;
+        }
+        layout.endLayout();
+        lines += std::max(1, count);
+    }
+    return lines;
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
+
+class QFont;
 
 namespace tessaro {
 
@@ -28,5 +31,10 @@ struct MessageDialogLayout
 };
 
 MessageDialogLayout messageDialogLayout(int titleLines, int detailLines, bool withCancel);
+
+// Number of lines `text` takes at `width` pixels in `font` (word wrap, else anywhere; "\r\n",
+// "\r" and "\n" each start a line; an empty paragraph is one line). The message dialog and the
+// floating message size themselves with it.
+int wrappedLineCount(const QString &text, const QFont &font, int width);
 
 }

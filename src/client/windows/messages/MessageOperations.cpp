@@ -2,7 +2,7 @@
 
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <QApplication>
 #include <QPointer>

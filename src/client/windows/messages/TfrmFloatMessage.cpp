@@ -1,5 +1,9 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 
+#include "client/windows/messages/HideOnDeactivate.h"
+
+#include "client/windows/messages/MessageDialogLayout.h"
+
 #include "client/windows/base/WindowList.h"
 
 #include <QEvent>
@@ -48,29 +52,6 @@ int floatMessageSeconds(const QString &text)
     return (int(text.size()) - 32) / 10 + 8;
 }
 
-int wrappedLineCount(const QString &text, const QFont &font, int width)
-{
-    int lines = 0;
-    for (const QString &paragraph : normalised(text).split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, width));
-            ++count;
-        }
-        layout.endLayout();
-        lines += std::max(1, count);
-    }
-    return lines;
-}
-
 int narrowestWidth(const QString &text, const QFont &font, int maxWidth)
 {
     const int target = wrappedLineCount(text, font, maxWidth);
@@ -90,6 +71,7 @@ TfrmFloatMessage::TfrmFloatMessage(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_hideTimer(new QTimer(this))
 {
+    m_hideOnDeactivate = new HideOnDeactivate(this);
     setObjectName(QStringLiteral("frmFloatMessage"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -126,7 +108,7 @@ void TfrmFloatMessage::showMessage(const QString &text, int pointSize, bool cent
     else
         move(globalPos);
     m_seconds = floatMessageSeconds(m_text);
-    m_wasActive = false;
+    m_hideOnDeactivate->rearm();
     show();
     raise();
     update();
@@ -143,17 +125,6 @@ void TfrmFloatMessage::paintEvent(QPaintEvent *)
     QTextOption option(m_centredText ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.drawText(QRectF(rect().adjusted(4, 0, -4, 0)), m_text, option);
-}
-
-void TfrmFloatMessage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow())
-        m_wasActive = true;
-    else if (m_wasActive && isVisible())
-        hide();
 }
 
 void ShowFloatMessage(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/windows/messages/MessageDialogLayout.h"
+
 #include <QFont>
 #include <QList>
 #include <QPoint>
@@ -13,9 +15,7 @@ namespace tessaro {
 // zero (10 characters: 6 s; 132 characters: 18 s; an empty text: 5 s).
 int floatMessageSeconds(const QString &text);
 
-// Number of lines `text` takes at `width` pixels in `font` (word wrap; every line break starts a
-// line).
-int wrappedLineCount(const QString &text, const QFont &font, int width);
+// wrappedLineCount (the lines a text takes at a width) is MessageDialogLayout's.
 // The smallest width, found by halving, at which the text takes as many lines as at `maxWidth`.
 int narrowestWidth(const QString &text, const QFont &font, int maxWidth);
 
@@ -39,14 +39,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QString m_text;
     QFont m_font;
     bool m_centredText = true;
     bool m_black = false;
-    bool m_wasActive = false;
+    class HideOnDeactivate *m_hideOnDeactivate = nullptr;
     int m_lines = 1;
     int m_seconds = 0;
     QTimer *m_hideTimer;

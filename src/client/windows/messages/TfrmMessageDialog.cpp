@@ -110,26 +110,7 @@ TfrmMessageDialog::TfrmMessageDialog(QWidget *parent)
 
 int TfrmMessageDialog::wrappedLines(const QString &text, const QFont &font, int width) const
 {
-    int lines = 0;
-    const QStringList paragraphs = normalisedLines(text).split(u'\n');
-    for (const QString &paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            ++count;
-        }
-        layout.endLayout();
-        lines += std::max(1, count);
-    }
-    return lines;
+    return wrappedLineCount(text, font, width);
 }
 
 void TfrmMessageDialog::prepare(const Request &request)

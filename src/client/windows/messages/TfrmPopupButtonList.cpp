@@ -1,5 +1,7 @@
 #include "client/windows/messages/TfrmPopupButtonList.h"
 
+#include "client/windows/messages/HideOnDeactivate.h"
+
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/GeneralFormObject.h"
 
@@ -50,6 +52,7 @@ TfrmPopupButtonList::TfrmPopupButtonList()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_autoClose(new QTimer(this))
 {
+    m_hideOnDeactivate = new HideOnDeactivate(this);
     setObjectName(QStringLiteral("frmPopupButtonList"));
     m_autoClose->setSingleShot(true);
     m_autoClose->setInterval(3000);
@@ -166,7 +169,7 @@ void TfrmPopupButtonList::finishShow(QWidget *sender, bool centreOnPointer, bool
         bounds = bounds.united(w->geometry());
     resize(bounds.right() + 1 + 2, bounds.bottom() + 1 + 2);
     place(sender, centreOnPointer, cells);
-    m_wasActive = false;
+    m_hideOnDeactivate->rearm();
     show();
     raise();
     activateWindow();
@@ -205,17 +208,6 @@ void TfrmPopupButtonList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_textMode ? QColor(Qt::black) : QColor(Qt::white));
-}
-
-void TfrmPopupButtonList::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow())
-        m_wasActive = true;
-    else if (m_wasActive && isVisible())
-        hide();
 }
 
 void PopupButtonList(QWidget *sender, const QList<QAbstractButton *> &buttons, int buttonWidth, bool centreOnPointer,

@@ -51,7 +51,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     TfrmPopupButtonList();
@@ -62,7 +61,7 @@ private:
     QList<QPushButton *> m_buttons;
     QList<TClickLabel *> m_labels;
     bool m_textMode = false;
-    bool m_wasActive = false;
+    class HideOnDeactivate *m_hideOnDeactivate = nullptr;
     QTimer *m_autoClose;
 };
 

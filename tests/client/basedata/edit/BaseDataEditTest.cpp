@@ -21,7 +21,7 @@
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/TextConversions.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "client/windows/controls/FieldControlStyle.h"
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/controls/widgets/NoTypingValidator.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/metadata/Vocabulary.h"
 
 #include <QAction>

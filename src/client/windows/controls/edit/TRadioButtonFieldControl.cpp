@@ -1,11 +1,11 @@
 #include "client/windows/controls/edit/TRadioButtonFieldControl.h"
 
 #include "client/windows/controls/ComboItems.h"
-#include "client/windows/controls/FieldValueText.h"
+#include "core/data/CellText.h"
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/controls/widgets/TRadioGroup.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

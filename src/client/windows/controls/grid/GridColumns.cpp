@@ -9,7 +9,7 @@
 #include "client/windows/controls/widgets/TDateEditBox.h"
 #include "client/windows/grid/TGridSearchBar.h"
 #include "core/data/DataSet.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 #include "core/util/DateFormat.h"
 
 #include <QCursor>

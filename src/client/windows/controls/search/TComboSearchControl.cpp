@@ -4,7 +4,7 @@
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/ComboItems.h"
 #include "client/windows/controls/widgets/TKeyComboBox.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QToolButton>
 

@@ -2,7 +2,7 @@
 
 #include "client/windows/controls/ComboItems.h"
 #include "client/windows/controls/widgets/TRadioGroup.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 namespace tessaro {
 

@@ -1,4 +1,4 @@
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
-#include "client/basedata/edit/RelatedFields.h"
+#include "core/records/RelatedFields.h"
 
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "core/metadata/ModuleRegistry.h"
 
 namespace tessaro {
 
-QList<RelatedField> BuildRelatedFieldList(const TModuleClass &module)
+QList<RelatedField> BuildRelatedFieldList(const ModuleRegistry &registry, const TModuleClass &module)
 {
     QList<RelatedField> list;
-    if (GetModuleField(module.ModuleNo, 1, u"SendOrderInfoAfterAudited")) {
+    if (registry.GetModuleField(module.ModuleNo, 1, u"SendOrderInfoAfterAudited")) {
         RelatedField entry{QStringLiteral("SendOrderInfoAfterAudited"), {}};
         for (const QString &name : {module.UserIpField, module.UserPortNoField, module.UserDatabaseNameField,
                                     module.MyCodeInForeignSystemField}) {
-            if (!name.isEmpty() && GetModuleField(module.ModuleNo, 1, name))
+            if (!name.isEmpty() && registry.GetModuleField(module.ModuleNo, 1, name))
                 entry.dependents.append({name, true});
         }
         list.append(entry);

@@ -1,4 +1,4 @@
-#include "client/windows/controls/FieldValueText.h"
+#include "core/data/CellText.h"
 
 #include "core/data/DataSet.h"
 #include "core/data/DateTimeValue.h"
@@ -109,6 +109,29 @@ bool WriteCellText(DataSet &ds, int row, int column, const QString &text, QStrin
     }
     if (shown)
         *shown = CellInputText(ds, row, column);
+    return true;
+}
+
+bool WriteCellValue(DataSet &ds, int row, int column, const QVariant &value)
+{
+    if (row < 0 || row >= ds.rowCount() || column < 0 || column >= ds.fieldCount())
+        return false;
+    if (value.typeId() == QMetaType::QString)
+        return WriteCellText(ds, row, column, value.toString());
+    if (ds.kind(column) != FieldKind::Currency)
+        return ds.setValue(row, column, value);
+    DataSet probe(QList<FieldDef>{ds.field(column)});
+    probe.appendRow();
+    if (!probe.setValue(0, 0, value))
+        return false;
+    if (probe.isNull(0, 0)) {
+        ds.setNull(row, column);
+        return true;
+    }
+    const std::optional<Currency> r = probe.currencyValue(0, 0).checkedRounded(CurrencyPlaces(ds, column));
+    if (!r)
+        return false;
+    ds.setCurrency(row, column, *r);
     return true;
 }
 

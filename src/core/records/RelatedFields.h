@@ -5,6 +5,7 @@
 
 namespace tessaro {
 
+class ModuleRegistry;
 class TModuleClass;
 
 // A check-box field of an edit window and the fields that depend on it: ticking the box enables
@@ -28,6 +29,6 @@ struct RelatedField
 //  - "frmGoodsPromotionSetting": "PromotionFlag" -> "PromotionTypeName", "PromotionBeginDate",
 //    "PromotionEndDate" (required), "PromotionStartQuantity";
 //  - "frmEmployee": "CanLoginSystem" -> "Password" (required).
-QList<RelatedField> BuildRelatedFieldList(const TModuleClass &module);
+QList<RelatedField> BuildRelatedFieldList(const ModuleRegistry &registry, const TModuleClass &module);
 
 }

@@ -1,4 +1,4 @@
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <mutex>
 #include <vector>

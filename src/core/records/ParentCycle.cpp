@@ -1,4 +1,4 @@
-#include "client/basedata/edit/ParentCycle.h"
+#include "core/records/ParentCycle.h"
 
 #include "core/data/DataSet.h"
 

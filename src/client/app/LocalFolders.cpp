@@ -1,4 +1,4 @@
-#include "core/util/LocalFolders.h"
+#include "client/app/LocalFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

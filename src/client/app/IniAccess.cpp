@@ -1,4 +1,4 @@
-#include "core/util/IniAccess.h"
+#include "client/app/IniAccess.h"
 
 #include "core/util/IniFile.h"
 
