@@ -25,8 +25,8 @@
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
-#include "core/util/LoginState.h"
+#include "client/app/Modules.h"
+#include "client/app/LoginState.h"
 #include "server/app/Log.h"
 
 #include <QApplication>
