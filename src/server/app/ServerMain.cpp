@@ -15,8 +15,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tessaro::server {
 
@@ -28,8 +32,21 @@ QTextStream &err()
     return s;
 }
 
+// One server per data folder: a second one would split the sessions' throttles and caches.
+// The lock lives as long as the process.
+bool lockDataFolder(const QString &dataDir)
+{
+    const QByteArray path = QDir(dataDir).filePath(QStringLiteral("server.lock")).toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 int serve(ServerContext &context)
 {
+    if (!lockDataFolder(context.settings().dataDir)) {
+        err() << "tessaro-server: another server is running on the data folder " << context.settings().dataDir << "\n";
+        return 1;
+    }
     // SIGTERM and SIGINT are taken by one watcher thread; every other thread (the workers
     // inherit the mask) keeps them blocked, so a stop is always a clean shutdown.
     sigset_t stopSignals;
@@ -120,6 +137,8 @@ int setPassword(ServerContext &context, const QCommandLineParser &p, const QStri
 
 int serverMain(int argc, char *argv[])
 {
+    // Every file and folder the server makes is its user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaro-server"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProjectVersion));
