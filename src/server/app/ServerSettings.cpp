@@ -117,7 +117,7 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
         && readInt(s, "sessions/idle_seconds", r.sessionIdleSeconds, 1, 60 * 60 * 24 * 366, &err)
         && readInt(s, "sessions/login_failures_before_delay", r.loginFailuresBeforeDelay, 1, 1000, &err)
         && readInt(s, "sessions/login_delay_seconds", r.loginDelaySeconds, 0, 86400, &err)
-        && readInt(s, "sessions/lifetime_seconds", r.sessionLifetimeSeconds, 60, 60 * 60 * 24 * 366, &err)
+        && readInt(s, "sessions/lifetime_seconds", r.sessionLifetimeSeconds, 1, 60 * 60 * 24 * 366, &err)
         && readInt(s, "sessions/login_failures_per_minute", r.loginFailuresPerMinute, 1, 100000000, &err)
         && readInt(s, "sessions/concurrent_password_hashes", r.concurrentPasswordHashes, 1, 256, &err);
     readText(s, "tls/certificate", r.tlsCertificateFile);

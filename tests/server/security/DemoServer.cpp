@@ -11,11 +11,20 @@
 
 #include <QFile>
 
+#include <csignal>
+
 namespace tessaro::test {
 
 using protocol::Value;
 
 namespace {
+
+// The server closes connections whose requests it refuses early: a write after that must fail,
+// not end the test program.
+const bool ignoringSigpipe = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
 
 qint64 statusKb(qint64 pid, const char *key)
 {

@@ -26,6 +26,8 @@ constexpr int GoodsModuleNo = 11006;
 constexpr int CustomerModuleNo = 12001;
 constexpr int SupplierModuleNo = 12011;
 constexpr int AccountModuleNo = 18001;
+constexpr int FixedAssetsModuleNo = 18005;
+constexpr int SalaryOrderModuleNo = 18105;
 
 // A real server on the demo account set ("demo", password "123"; employees' password "123",
 // the administrator's none), made by the demo command in a fresh data folder.

@@ -15,6 +15,15 @@ using protocol::Value;
 
 namespace {
 
+// One "since" date for each module a module table refers to (more than any has).
+QString epochs()
+{
+    QStringList dates;
+    for (int i = 0; i < 60; ++i)
+        dates << QStringLiteral("20000101 00:00:00");
+    return dates.join(u',');
+}
+
 class ReadAuthorisation : public ::testing::Test
 {
 protected:
@@ -39,17 +48,17 @@ protected:
             return demo->call("InterfaceGetModuleTableData", {Value::fromInteger(moduleNo), Value::fromString(QString())}, code);
         case Path::Sync:
             return demo->call("InterfaceSyncModuleTable",
-                              {Value::fromInteger(moduleNo), Value::fromString(QStringLiteral("2000-01-01 00:00:00")),
+                              {Value::fromInteger(moduleNo), Value::fromString(QStringLiteral("20000101 00:00:00")),
                                Value::fromInteger(1)},
                               code);
         case Path::RefSync:
             return demo->call("InterfaceSyncModuleRefTableList",
-                              {Value::fromInteger(moduleNo), Value::fromInteger(1),
-                               Value::fromString(QStringLiteral("2000-01-01 00:00:00")), Value::fromInteger(0)},
+                              {Value::fromInteger(moduleNo), Value::fromInteger(1), Value::fromString(epochs()),
+                               Value::fromInteger(0)},
                               code);
         case Path::Combined:
             return demo->call("InterfaceGetModuleDataAndRefData",
-                              {Value::fromInteger(moduleNo), Value::fromBoolean(false), Value::fromString(QString()),
+                              {Value::fromInteger(moduleNo), Value::fromBoolean(false), Value::fromString(epochs()),
                                Value::fromString(QString()), Value::fromString(QString()), Value::fromString(QString()),
                                Value::fromString(QString())},
                               code);
@@ -80,19 +89,23 @@ TEST_F(ReadAuthorisation, EveryReadPathNeedsAnEmployeeWithTheModuleRight)
     const Case cases[] = {
         {"no employee, customers", nobody, CustomerModuleNo, 403},
         {"no employee, accounts", nobody, AccountModuleNo, 403},
-        {"salesperson, accounts (no right, not referenced)", salesperson, AccountModuleNo, 403},
+        {"salesperson, salary orders (no right, not referenced)", salesperson, SalaryOrderModuleNo, 403},
+        {"salesperson, fixed assets (no right, not referenced)", salesperson, FixedAssetsModuleNo, 403},
+        // Reached from the documents the salesperson works on (their payment account).
+        {"salesperson, accounts (referenced)", salesperson, AccountModuleNo, 200},
         {"salesperson, the rights table", salesperson, EmployeeRightModuleNo, 403},
         {"salesperson, customers (may open)", salesperson, CustomerModuleNo, 200},
         {"salesperson, goods (may look)", salesperson, GoodsModuleNo, 200},
-        {"administrator, accounts", administrator, AccountModuleNo, 200},
+        {"administrator, salary orders", administrator, SalaryOrderModuleNo, 200},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         for (Path path : {Path::FieldData, Path::TableData, Path::Sync, Path::RefSync, Path::Combined}) {
             const CallOutcome out = readBy(path, c.code, c.moduleNo);
             EXPECT_EQ(out.httpStatus, c.status) << c.who << " path " << int(path) << ": " << out.message.toStdString();
             if (c.status == 403)
                 EXPECT_TRUE(out.reply.result.isNull()) << c.who;
         }
+    }
 }
 
 TEST_F(ReadAuthorisation, BeforeTheEmployeeLoginOnlyTheLoginListOfEmployeesIsRead)
@@ -188,7 +201,7 @@ TEST_F(ReadAuthorisation, UsageProbesNeedTheModuleRight)
 {
     const std::int64_t salesperson = demo->session(DemoSalesperson);
     const CallOutcome probe = demo->call("CheckDataUsage",
-                                         {Value::fromInteger(AccountModuleNo), Value::fromString(QStringLiteral("1")),
+                                         {Value::fromInteger(FixedAssetsModuleNo), Value::fromString(QStringLiteral("1")),
                                           Value::fromInteger(0), Value::fromString(QString())},
                                          salesperson);
     EXPECT_EQ(probe.httpStatus, 403);
