@@ -88,9 +88,23 @@ int createAccountSet(ServerContext &context, const QCommandLineParser &p, const 
         err() << "tessaro-server: " << error << "\n";
         return 1;
     }
+    // The administrator (employee 1) gets a password at once: from its own file, asked on a
+    // terminal, or else the account set's.
+    std::optional<QString> administrator;
+    if (p.isSet(QStringLiteral("administrator-password-file")))
+        administrator = readPassword(p.value(QStringLiteral("administrator-password-file")), QString(), false, &error);
+    else if (::isatty(STDIN_FILENO))
+        administrator = readPassword(QString(), QStringLiteral("Password of the administrator (employee 1): "), true, &error);
+    else
+        administrator = *password;
+    if (!administrator || administrator->isEmpty()) {
+        err() << "tessaro-server: " << (administrator ? QStringLiteral("the administrator needs a password") : error) << "\n";
+        return 1;
+    }
     NewAccountSet set;
     set.name = name;
     set.password = *password;
+    set.administratorPassword = *administrator;
     set.userName = p.value(QStringLiteral("company"));
     set.options.goodsColorEnabled = p.isSet(QStringLiteral("colors"));
     set.options.goodsSizeEnabled = p.isSet(QStringLiteral("sizes"));
@@ -170,6 +184,10 @@ int serverMain(int argc, char *argv[])
                       QStringLiteral("level"), QStringLiteral("info")});
     parser.addOption({QStringLiteral("password-file"),
                       QStringLiteral("Read the password from the first line of this file (- for standard input)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("administrator-password-file"),
+                      QStringLiteral("create-account-set: file with the administrator's first password (- for standard input); "
+                                     "without it the password is asked on a terminal, or else the account set's is taken."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Company name of a new account set."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("colors"), QStringLiteral("New account set: goods have colours.")});

@@ -55,6 +55,26 @@ TEST(AccountSetGuards, ClientCreationIsOffByDefaultAndLimitedWhenOn)
     EXPECT_FALSE(QFile::exists(server.dataDir() + QStringLiteral("/accountsets/three.db")));
 }
 
+// An account set made by the administrator command has no administrator without a password.
+TEST(AccountSetGuards, TheCommandGivesTheAdministratorAPassword)
+{
+    ServerProcess server;
+    ASSERT_EQ(server.runCommand({QStringLiteral("create-account-set"), QStringLiteral("cmd"), QStringLiteral("--password-file"),
+                                 QStringLiteral("-")},
+                                "secret\n"),
+              0);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    const std::int64_t code = openSession(rpc, QStringLiteral("cmd"), QStringLiteral("secret"));
+    ASSERT_GT(code, 0);
+    auto login = [&](const char *password) {
+        return callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString::fromLatin1(password))}, code)
+            .reply.result.toInteger();
+    };
+    EXPECT_NE(login(""), 0);
+    EXPECT_EQ(login("secret"), 0);
+}
+
 // A creation killed at any moment leaves nothing that blocks the name or the next start.
 TEST(AccountSetGuards, ACreationKilledHalfWayLeavesTheNameUsable)
 {
