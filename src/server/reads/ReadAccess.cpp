@@ -201,6 +201,12 @@ ReadMask authorizeRead(CallContext &c, int moduleNo)
         while (q.step())
             opened.insert(int(q.int64(0)));
     }
+    if (module && !opened.contains(moduleNo)
+        && (module->ModuleCode == QLatin1String("frmEmployeeModuleRight")
+            || module->ModuleCode == QLatin1String("frmEmployeeModuleOperationRight"))) {
+        mask.rowCondition = QStringLiteral("a.EmployeeNo = %1").arg(c.requireSession().employeeNo);
+        return mask;
+    }
     if (!module || !readableModules(r, opened).contains(moduleNo))
         throw RpcRefusal::forbidden(QStringLiteral("您没有打开该模块的权限。"));
     // Reached only through references (a salesperson column, say): the employees' names and

@@ -30,6 +30,9 @@ struct ReadMask
     QSet<QString> onlyColumns;
     // The tables of the attached system database a read may name (empty: none).
     QSet<QString> systemTables;
+    // A condition (condition grammar, trusted) every row of the read must meet as well; empty:
+    // none. An employee reads their own rows of the rights tables this way.
+    QString rowCondition;
 };
 
 QString maskColumnKey(const QString &table, const QString &column);
@@ -44,6 +47,7 @@ ReadMask baseReadMask(const ModuleRegistry &registry);
 //    rows); without the finance right the finance fields of every module read as NULL.
 //  - A session without an employee reads only the employee list of the login dialog: the
 //    employee module's login columns (number, code, name and flags), nothing else.
+//  - Every employee reads their own rows of the rights tables (the client loads them at login).
 //  - A stopped employee, or one no longer allowed to log in, reads nothing.
 // Refuses with 403 otherwise.
 ReadMask authorizeRead(CallContext &c, int moduleNo);

@@ -367,9 +367,21 @@ QByteArray readModuleRows(CallContext &c, const ModuleReadRequest &request)
     ServerContext &server = c.server();
     const QString accountSet = c.requireSession().accountSet;
     const ReadMask mask = authorizeRead(c, request.moduleNo);
+    ModuleReadRequest restricted;
+    if (!mask.rowCondition.isEmpty()) {
+        // The client's condition must stand on its own before it is joined, so that it cannot
+        // reach past the parentheses around it.
+        composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, 1);
+        restricted = request;
+        QString own = request.where.trimmed();
+        if (own.startsWith(QLatin1String("and "), Qt::CaseInsensitive) || own.startsWith(QLatin1String("and("), Qt::CaseInsensitive))
+            own = own.mid(3).trimmed();
+        restricted.where = own.isEmpty() ? mask.rowCondition : QStringLiteral("(%1) and (%2)").arg(own, mask.rowCondition);
+    }
+    const ModuleReadRequest &effective = mask.rowCondition.isEmpty() ? request : restricted;
     const ReadLimits limits{server.settings().readMaxRows, server.settings().readTimeLimitSeconds * 1000,
                             server.settings().readMaxReplyBytes};
-    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, limits.maxRows);
+    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), effective, limits.maxRows);
     const QString path = server.folder().accountSetPath(accountSet);
     ensurePlaceholderTables(server.accountSetDb(accountSet), path, server.registry());
     return runModuleRead(path, server.folder().systemDbPath(), query, limits, &mask).packet;

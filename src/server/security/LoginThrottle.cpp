@@ -95,8 +95,10 @@ void LoginThrottle::attemptFailed(const QString &name, const QString &address, C
 
 void LoginThrottle::attemptSucceeded(const QString &name, const QString &address)
 {
+    // The address is a working office again; the name's count from elsewhere stays.
     std::lock_guard lock(m_mutex);
     m_entries.remove(pairKey(name, address));
+    m_entries.remove(addressKey(address));
 }
 
 }

@@ -17,7 +17,7 @@ namespace tessaro::server {
 // name alone (one name guessed from many places) after four times the free failures, with a
 // delay of at most five minutes so that nobody can keep an account set's users out for long.
 // Beyond `failuresPerMinute` failures of the whole server in a minute, every login waits
-// until that minute is over.
+// until that minute is over. A success clears its name-and-address and its address counts.
 class LoginThrottle
 {
 public:

@@ -93,7 +93,6 @@ TEST_F(ReadAuthorisation, EveryReadPathNeedsAnEmployeeWithTheModuleRight)
         {"salesperson, fixed assets (no right, not referenced)", salesperson, FixedAssetsModuleNo, 403},
         // Reached from the documents the salesperson works on (their payment account).
         {"salesperson, accounts (referenced)", salesperson, AccountModuleNo, 200},
-        {"salesperson, the rights table", salesperson, EmployeeRightModuleNo, 403},
         {"salesperson, customers (may open)", salesperson, CustomerModuleNo, 200},
         {"salesperson, goods (may look)", salesperson, GoodsModuleNo, 200},
         {"administrator, salary orders", administrator, SalaryOrderModuleNo, 200},
@@ -195,6 +194,27 @@ TEST_F(ReadAuthorisation, AStoppedEmployeeIsRefusedAndTheSessionEnds)
     EXPECT_EQ(refused.httpStatus, 403) << refused.message.toStdString();
     EXPECT_EQ(demo->read(code, CustomerModuleNo).httpStatus, 401);
     demo->exec(QStringLiteral("UPDATE Employee SET StopFlag = 0 WHERE EmployeeNo = %1").arg(DemoSalesperson2));
+}
+
+// The client loads the employee's own rights at login; nobody else's rows come with them.
+TEST_F(ReadAuthorisation, EmployeesReadTheirOwnRightsOnly)
+{
+    const std::int64_t salesperson = demo->session(DemoSalesperson);
+    for (const char *where : {"", "1=1) or (1=1", " and ModuleNo > 0", "a.EmployeeNo = 1 or a.EmployeeNo > 0"}) {
+        QByteArray packet;
+        const CallOutcome out = demo->read(salesperson, EmployeeRightModuleNo, QString(), QString::fromLatin1(where), &packet);
+        if (out.httpStatus == 422)
+            continue;  // the grammar refused the text on its own
+        ASSERT_EQ(out.httpStatus, 200) << where << out.message.toStdString();
+        DataSet rows;
+        ASSERT_TRUE(decodePacket(packet, rows).isEmpty());
+        const int employee = rows.fieldIndex(u"EmployeeNo");
+        ASSERT_GE(employee, 0);
+        for (int r = 0; r < rows.rowCount(); ++r)
+            EXPECT_EQ(rows.integerValue(r, employee), DemoSalesperson) << where;
+        if (QByteArray(where).isEmpty())
+            EXPECT_GT(rows.rowCount(), 0);
+    }
 }
 
 TEST_F(ReadAuthorisation, UsageProbesNeedTheModuleRight)

@@ -3,6 +3,7 @@
 // What system.db keeps of them is no use to a reader of the file.
 #include "DemoServer.h"
 
+#include "core/data/PackData.h"
 #include "server/storage/SqliteDb.h"
 #include "support/TestCalls.h"
 
@@ -46,6 +47,28 @@ TEST(SessionLifecycle, EachOfTheseEndsTheSession)
                                                desk);
              EXPECT_TRUE(out.ok() && out.reply.result.toBoolean()) << out.message.toStdString();
              EXPECT_EQ(statusOf(demo, desk), 200);  // the desk that changed it goes on
+         },
+         true},
+        {"an administrator set the employee's password",
+         [&](std::int64_t) {
+             const std::int64_t admin = demo.session(DemoAdministrator);
+             const CallOutcome read = demo.call("InterfaceGetModuleSqlData",
+                                                {Value::fromInteger(EmployeeModuleNo), Value::fromInteger(1),
+                                                 Value::fromString(QStringLiteral(" and a.EmployeeNo=%1").arg(DemoSalesperson)),
+                                                 Value::fromString(QString())},
+                                                admin);
+             DataSet loaded;
+             ASSERT_TRUE(read.ok()) << read.message.toStdString();
+             ASSERT_EQ(unpackDataSet(read.reply.result.toPacket(), loaded), QString());
+             ASSERT_EQ(loaded.rowCount(), 1);
+             DataSet edited = loaded;
+             edited.setText(0, edited.fieldIndex(u"Password"), QStringLiteral("123"));
+             const CallOutcome save = demo.call("SaveBaseData",
+                                                {Value::fromInteger(EmployeeModuleNo), Value::fromPacket(packDataSet(loaded)),
+                                                 Value::fromPacket(packDataSet(edited)), Value::fromString(QString()),
+                                                 Value::fromString(QString()), Value::fromInteger(DemoAdministrator)},
+                                                admin);
+             EXPECT_TRUE(save.ok() && save.reply.result.toInteger() == 0) << save.message.toStdString();
          },
          true},
         {"the employee was stopped",
