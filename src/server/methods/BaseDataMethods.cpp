@@ -108,8 +108,9 @@ WriteOutcome applyAs(CallContext &c, SqliteDb &db, const WriteTarget &target, in
     const TModuleClass *employees = r.GetModuleByCode(u"frmEmployee");
     const bool employeeTable = employees && target.table.compare(r.TableNameOf(employees->ModuleNo, 1), Qt::CaseInsensitive) == 0;
     if (employeeTable)
+        // (SystemFlag has its own rule: "SaveHint_SystemRecord".)
         writer.setAdministratorColumns({QStringLiteral("password"), QStringLiteral("canloginsystem"),
-                                        QStringLiteral("systemflag"), QStringLiteral("canviewfinancefield")});
+                                        QStringLiteral("canviewfinancefield")});
     WriteOutcome out = writer.apply(changes);
     // A password set by someone else ends that employee's sessions.
     if (out.code == 0 && employeeTable)
