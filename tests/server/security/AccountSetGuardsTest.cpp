@@ -7,6 +7,7 @@
 #include "core/protocol/MethodCatalogue.h"
 #include "core/protocol/WireCodec.h"
 #include "server/app/ServerSettings.h"
+#include "server/storage/SqliteDb.h"
 #include "support/TestCalls.h"
 
 #include <QDir>
@@ -126,6 +127,14 @@ TEST(AccountSetGuards, OnlyAdministratorsWriteTheRightsTablesAndLoginColumns)
                   .arg(EmployeeRightModuleNo)
                   .arg(EmployeeOperationRightModuleNo)
                   .arg(demo.systemDbPath()));
+    {
+        // The grant is there: only the administrators' rule stands in the way below.
+        server::SqliteDb db = server::SqliteDb::open(demo.accountSetPath(), server::SqliteDb::Mode::ReadOnly);
+        auto q = db.prepare(QStringLiteral("SELECT count(*) FROM EmployeeModuleOperationRight WHERE EmployeeNo = 4 AND ModuleNo = %1 AND EnabledFlag <> 0")
+                                .arg(EmployeeRightModuleNo));
+        ASSERT_TRUE(q.step());
+        ASSERT_GE(q.int64(0), 3);
+    }
     const std::int64_t salesperson = demo.session(DemoSalesperson);
     ASSERT_GT(salesperson, 0);
     const CallOutcome grant = demo.call("SaveBaseData",

@@ -3,6 +3,7 @@
 // employee's session ends.
 #include "DemoServer.h"
 
+#include "core/data/PackData.h"
 #include "core/data/Packet.h"
 #include "support/TestCalls.h"
 
@@ -182,6 +183,50 @@ TEST_F(ReadAuthorisation, FinanceFieldsAreNullWithoutTheFinanceRightWhereverName
             EXPECT_TRUE(seen.isEmpty()) << c.where;
         }
     }
+}
+
+// Editing a record with prices the employee cannot see keeps the stored prices; a new record
+// takes the prices typed.
+TEST_F(ReadAuthorisation, HiddenFinanceFieldsSurviveAnEditAndNewRowsTakeThem)
+{
+    demo->exec(QStringLiteral("ATTACH DATABASE '%1' AS sys; "
+                              "INSERT OR REPLACE INTO EmployeeModuleOperationRight(EmployeeNo, ModuleNo, OperationNo, EnabledFlag) "
+                              "SELECT %2, %3, OperationNo, 1 FROM sys.Operation WHERE OperationCode IN ('add', 'edit')")
+                   .arg(demo->systemDbPath())
+                   .arg(DemoSalesperson)
+                   .arg(GoodsModuleNo));
+    const std::int64_t salesperson = demo->session(DemoSalesperson);
+    const CallOutcome read = demo->call("InterfaceGetModuleSqlData",
+                                        {Value::fromInteger(GoodsModuleNo), Value::fromInteger(1),
+                                         Value::fromString(QStringLiteral(" and a.GoodsNo=1")), Value::fromString(QString())},
+                                        salesperson);
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    DataSet loaded;
+    ASSERT_TRUE(decodePacket(unpacked(read.reply.result), loaded).isEmpty());
+    ASSERT_EQ(loaded.rowCount(), 1);
+    const int price = loaded.fieldIndex(u"PurchasePrice");
+    ASSERT_GE(price, 0);
+    EXPECT_TRUE(loaded.isNull(0, price));
+    auto storedPrice = [&] {
+        QByteArray packet;
+        demo->read(demo->session(DemoAdministrator), GoodsModuleNo, QStringLiteral("a.PurchasePrice"),
+                   QStringLiteral("a.GoodsNo = 1"), &packet);
+        DataSet rows;
+        decodePacket(packet, rows);
+        return rows.rowCount() == 1 && !rows.isNull(0, 0) ? rows.displayText(0, 0) : QStringLiteral("<none>");
+    };
+    const QString before = storedPrice();
+    ASSERT_NE(before, QStringLiteral("<none>"));
+    DataSet edited = loaded;
+    edited.setText(0, edited.fieldIndex(u"GoodsName"), QStringLiteral("改名的商品"));
+    const CallOutcome save = demo->call("SaveBaseData",
+                                        {Value::fromInteger(GoodsModuleNo), Value::fromPacket(PackData(encodePacket(loaded))),
+                                         Value::fromPacket(PackData(encodePacket(edited))), Value::fromString(QString()),
+                                         Value::fromString(QString()), Value::fromInteger(DemoSalesperson)},
+                                        salesperson);
+    ASSERT_TRUE(save.ok()) << save.message.toStdString();
+    EXPECT_EQ(save.reply.result.toInteger(), 0);
+    EXPECT_EQ(storedPrice(), before);
 }
 
 TEST_F(ReadAuthorisation, AStoppedEmployeeIsRefusedAndTheSessionEnds)
