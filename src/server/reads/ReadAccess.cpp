@@ -110,11 +110,6 @@ QString maskColumnKey(const QString &table, const QString &column)
     return table.toLower() + QChar(0x1f) + column.toLower();
 }
 
-ReadMask baseReadMask(const ModuleRegistry &registry)
-{
-    return staticMasks(registry).base;
-}
-
 namespace {
 
 bool employeeCanViewFinance(CallContext &c)

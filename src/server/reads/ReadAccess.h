@@ -3,10 +3,6 @@
 #include <QSet>
 #include <QString>
 
-namespace tessaro {
-class ModuleRegistry;
-}
-
 namespace tessaro::server {
 
 class CallContext;
@@ -36,9 +32,6 @@ struct ReadMask
 };
 
 QString maskColumnKey(const QString &table, const QString &column);
-
-// The mask of every read: secret columns of every module, and the tables of the system modules.
-ReadMask baseReadMask(const ModuleRegistry &registry);
 
 // Authorises a read of module `moduleNo` for the session of the call and returns its mask.
 //  - Administrators read everything; finance fields are theirs too.
