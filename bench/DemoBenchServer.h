@@ -40,6 +40,7 @@ public:
         m_settings.port = 0;
         m_settings.readMaxRows = std::max(m_goods * 2, 1000000);
         m_settings.readTimeLimitSeconds = 3600;
+        m_settings.readMaxReplyBytes = 0;  // the million-goods reads are larger than any client's
         if (bigPackets)
             m_settings.maxUnpackedPacketBytes = 4ll << 30;
         m_context = std::make_unique<server::ServerContext>(m_settings);

@@ -172,6 +172,13 @@ int main(int argc, char **argv)
     const qint64 code = param("ServerCheckDatabase", session, "intUserDatabaseCode").toInt64();
     if (!session.ok() || code == 0)
         fail(QStringLiteral("no session: ") + session.message + session.reply.result.toString());
+    // Reads need an employee on the session: the administrator, as the client logs in.
+    {
+        auto login = call(rpc, "InterfaceEmployeeLogin",
+                          {Value::fromInteger(1), Value::fromString(settings.demoAdministratorPassword)}, code);
+        if (!login.ok() || login.reply.result.toInteger() != 0)
+            fail(QStringLiteral("employee login refused: ") + login.message);
+    }
 
     // ---- baseline: the rows read with sqlite3 (best of three, after one warm-up)
     int sqliteRows = 0;

@@ -157,6 +157,13 @@ int main(int argc, char **argv)
                             : 0;
     if (!session.ok() || code == 0)
         fail(QStringLiteral("no session: ") + session.message + session.reply.result.toString());
+    // Reads need an employee on the session: the administrator, as the client logs in.
+    {
+        auto login = call(rpc, "InterfaceEmployeeLogin",
+                          {Value::fromInteger(1), Value::fromString(settings.demoAdministratorPassword)}, code);
+        if (!login.ok() || login.reply.result.toInteger() != 0)
+            fail(QStringLiteral("employee login refused: ") + login.message);
+    }
 
     // The read: goods whose code contains a digit pair most of them have, newest first.
     server::ModuleReadRequest request;

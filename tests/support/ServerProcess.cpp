@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSettings>
+
+#include <utility>
 
 namespace tessaro::test {
 
@@ -16,8 +19,29 @@ ServerProcess::~ServerProcess()
         stop();
 }
 
+namespace {
+
+// Test servers let clients create account sets (off by default), without the creation limits,
+// unless the test's own settings say otherwise.
+void allowClientCreation(const QString &settingsFile)
+{
+    QSettings s(settingsFile, QSettings::IniFormat);
+    for (const auto &[key, value] : {std::pair{"accounts/allow_client_create", "true"},
+                                     std::pair{"accounts/create_per_address_per_hour", "1000000"},
+                                     std::pair{"accounts/create_per_day", "1000000"}})
+        if (!s.contains(QLatin1String(key)))
+            s.setValue(QLatin1String(key), QLatin1String(value));
+    s.sync();
+}
+
+}
+
 bool ServerProcess::start(const QStringList &extraArgs)
 {
+    const qsizetype settingsAt = extraArgs.indexOf(QStringLiteral("--settings"));
+    allowClientCreation(settingsAt >= 0 && settingsAt + 1 < extraArgs.size()
+                            ? extraArgs[settingsAt + 1]
+                            : m_data.path() + QStringLiteral("/tessaro-server.ini"));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     QStringList args{QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),

@@ -26,6 +26,7 @@ public:
     bool isRunning() const;
 
     int port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString dataDir() const { return m_data.path(); }
     QString output() const { return m_output; }
 

@@ -4,6 +4,7 @@
 #include "client/cache/SystemDataCache.h"
 #include "client/cache/UserColumnWidths.h"
 #include "client/remote/ServerConnection.h"
+#include "client/remote/ServerMethodWrappers.h"
 #include "client/windows/base/RecentLog.h"
 
 #include <exception>
@@ -40,6 +41,8 @@ void ShutDownApplication(bool loggedIn, const std::function<void()> &saveTabs)
     }
     guarded([] { cache::baseDataLibrary().clear(); });
     guarded([] { cache::systemDataCache().clear(); });
+    // The session ends with the program, not a day later.
+    guarded([] { remote::InterfaceLogout(); });
     guarded([] { remote::clientDataConnection().close(); });
 }
 

@@ -4,7 +4,11 @@
 #include "client/remote/RemoteCall.h"
 #include "core/data/DataSet.h"
 #include "core/data/Packet.h"
+#include "core/util/LoginState.h"
 #include "core/util/TDateTime.h"
+#include "core/protocol/MethodCatalogue.h"
+#include "client/remote/ServerConnection.h"
+#include "tessaro/version.h"
 
 namespace tessaro::remote {
 
@@ -170,6 +174,16 @@ int InterfaceEmployeeLogin(int employeeNo, const QString &password)
     RemoteCall call("InterfaceEmployeeLogin");
     call.integer(employeeNo).text(password);
     return integerOf(call);
+}
+
+void InterfaceLogout()
+{
+    if (loginState().UserDatabaseCode == 0)
+        return;
+    static const protocol::MethodInfo *method = protocol::findMethod(u"InterfaceLogout");
+    clientDataConnection().GetServerMethods().call(
+        *method, {protocol::Value::fromInteger(ClientVersionNo), protocol::Value::fromInt64(loginState().UserDatabaseCode)});
+    loginState().UserDatabaseCode = 0;
 }
 
 // ---- 3. System data and module metadata

@@ -55,6 +55,8 @@ QByteArray InterfaceGetUserDatabaseInfo();
 bool InterfaceEmployeeModifyPassword(int employeeNo, const QString &password, const QString &newPassword);
 // 0 = logged in; otherwise a hint code.
 int InterfaceEmployeeLogin(int employeeNo, const QString &password);
+// Ends the session on the server (at shut-down). Silent: nothing is shown when it fails.
+void InterfaceLogout();
 
 // ---- 3. System data and module metadata
 int InterfaceGetSystemDataEditCount();

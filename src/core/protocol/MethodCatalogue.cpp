@@ -87,6 +87,8 @@ std::vector<MethodInfo> buildCatalogue()
         // The employee login, checked on the server and bound to the session.
         m(2, "InterfaceEmployeeLogin", VC, {in("intEmployeeNo", Int), in("strPassword", Str)},
           Int, F::NetworkErrorCode, Code),
+        // Ends the session (the client's shut-down).
+        m(2, "InterfaceLogout", VC, {}, NoResult, F::Nothing),
 
         // 3. System data and module metadata
         m(3, "InterfaceGetSystemDataEditCount", V, {}, Int, F::Zero),

@@ -189,7 +189,7 @@ void AccountSetSchema::create(SqliteDb &db, const NewAccountSet &set) const
     row("frmDepartment", 1, QStringLiteral("01"), QStringLiteral("总部"));
     row("frmEmployee", 1, QStringLiteral("0001"), QStringLiteral("系统管理员"),
         {{QStringLiteral("SystemFlag"), true}, {QStringLiteral("CanLoginSystem"), true},
-         {QStringLiteral("CanViewFinanceField"), true}, {QStringLiteral("Password"), QString()},
+         {QStringLiteral("CanViewFinanceField"), true}, {QStringLiteral("Password"), set.administratorPassword},
          {QStringLiteral("DepartmentNo"), 1}});
     row("frmWarehouse", 1, QStringLiteral("01"), QStringLiteral("默认仓库"));
     row("frmAccount", 1, QStringLiteral("01"), QStringLiteral("现金"));

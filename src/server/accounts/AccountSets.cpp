@@ -7,7 +7,11 @@
 #include "server/storage/ThreadConnections.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
 
 namespace tessaro::server {
 
@@ -28,6 +32,14 @@ void removeDatabaseFiles(const QString &path)
     QFile::remove(path + QStringLiteral("-shm"));
 }
 
+const QString CreatingSuffix = QStringLiteral(".creating");
+
+// A name as far as it may appear in a log: valid names only.
+QString loggedName(const QString &name)
+{
+    return IsValidUserDatabaseName(name) ? name : QStringLiteral("(invalid)");
+}
+
 }
 
 AccountSets::AccountSets(DataFolder folder, SessionStore &sessions, LoginThrottle &throttle)
@@ -35,13 +47,17 @@ AccountSets::AccountSets(DataFolder folder, SessionStore &sessions, LoginThrottl
 {
 }
 
-QString AccountSets::create(const NewAccountSet &input)
+QString AccountSets::create(const NewAccountSet &input, int maxAccountSets)
 {
     NewAccountSet set = input;
-    set.name = NormalizeUserDatabaseName(set.name);
+    set.name = NormalizeUserDatabaseName(set.name.left(64));
     const QString invalid = ValidateUserDatabaseName(set.name);
     if (!invalid.isEmpty())
         return invalid;
+    // The hashes first: nothing is written until the slow part is over.
+    const QString passwordHash = hashPassword(set.password);
+    if (!set.administratorPassword.isEmpty())
+        set.administratorPassword = hashPassword(set.administratorPassword);
 
     // One creation at a time: the registry row and the file appear together or not at all.
     std::lock_guard lock(m_createMutex);
@@ -52,25 +68,34 @@ QString AccountSets::create(const NewAccountSet &input)
         if (q.step())
             return QStringLiteral("【账套】") + set.name + QStringLiteral("已经存在。");
     }
-    const QString path = m_folder.accountSetPath(set.name);
-    if (QFile::exists(path)) {
-        logEvent(LogLevel::Warning, "account_set.orphan_file", {{"name", set.name}});
-        return QStringLiteral("【账套】") + set.name + QStringLiteral("已经存在。");
+    if (maxAccountSets > 0) {
+        auto q = sys.prepare("SELECT count(*) FROM account_set");
+        if (q.step() && q.int64(0) >= maxAccountSets)
+            return QStringLiteral("服务器上的【账套】已达上限，请联系管理员。");
     }
+    const QString path = m_folder.accountSetPath(set.name);
+    const QString building = path + CreatingSuffix;
+    if (QFile::exists(path)) {
+        // A file without a registry row is what a creation killed after its rename left.
+        logEvent(LogLevel::Warning, "account_set.orphan_file_replaced", {{"name", set.name}});
+        removeDatabaseFiles(path);
+    }
+    removeDatabaseFiles(building);
     try {
         {
-            SqliteDb db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+            SqliteDb db = SqliteDb::open(building, SqliteDb::Mode::ReadWriteCreate);
             SqliteTransaction tx(db);
             if (m_initializer)
                 m_initializer(db, set);
             tx.commit();
         }
+        closeThreadConnection(building);
         SqliteTransaction tx(sys);
         auto ins = sys.prepare(
             "INSERT INTO account_set(name, password_hash, public_key, user_name, contact, channel, goods_color_enabled,"
             " goods_size_enabled, shelf_life_enabled, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
         ins.bind(1, set.name)
-            .bind(2, hashPassword(set.password))
+            .bind(2, passwordHash)
             .bind(3, randomPositiveInt64())
             .bind(4, set.userName)
             .bind(5, set.contact)
@@ -80,9 +105,13 @@ QString AccountSets::create(const NewAccountSet &input)
             .bind(9, set.options.shelfLifeEnabled)
             .bind(10, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
             .run();
+        if (!QFile::rename(building, path))
+            throw std::runtime_error("cannot rename the new account-set database");
         tx.commit();
     } catch (const std::exception &e) {
-        removeDatabaseFiles(path);
+        removeDatabaseFiles(building);
+        if (!exists(set.name))
+            removeDatabaseFiles(path);
         logEvent(LogLevel::Error, "account_set.create_failed", {{"name", set.name}, {"reason", QString::fromUtf8(e.what())}});
         return QStringLiteral("创建【账套】失败。");
     }
@@ -90,17 +119,25 @@ QString AccountSets::create(const NewAccountSet &input)
     return {};
 }
 
+void AccountSets::removeLeftovers() const
+{
+    QDir dir(QFileInfo(m_folder.accountSetPath(QStringLiteral("a"))).absolutePath());
+    for (const QString &f : dir.entryList({QStringLiteral("*") + CreatingSuffix + QStringLiteral("*")}, QDir::Files))
+        dir.remove(f);
+}
+
 CheckResult AccountSets::check(const QString &rawName, const QString &password, const QString &peer)
 {
     CheckResult r;
-    const QString name = NormalizeUserDatabaseName(rawName);
-    const QString key = name + u'|' + peer;
-    if (const int wait = m_throttle.secondsToWait(key)) {
+    // Only a name that can exist reaches the throttle's keys and the log.
+    const QString name = NormalizeUserDatabaseName(rawName.left(64));
+    const QString known = IsValidUserDatabaseName(name) ? name : QString();
+    if (const int wait = m_throttle.attemptWait(known, peer)) {
         r.refusal = throttleText(wait);
         return r;
     }
     QString hash;
-    if (IsValidUserDatabaseName(name)) {
+    if (!known.isEmpty()) {
         auto q = threadConnection(m_folder.systemDbPath())
                      .prepare("SELECT password_hash, public_key, user_name, goods_color_enabled, goods_size_enabled,"
                               " shelf_life_enabled FROM account_set WHERE name = ?");
@@ -112,16 +149,19 @@ CheckResult AccountSets::check(const QString &rawName, const QString &password, 
             r.options = {q.int64(3) != 0, q.int64(4) != 0, q.int64(5) != 0};
         }
     }
-    // An unknown name costs the same hashing as a wrong password, so timing does not tell which
-    // names exist.
-    static const QString dummyHash = hashPassword(QStringLiteral("no account set has this password"));
-    const bool matches = verifyPassword(hash.isEmpty() ? dummyHash : hash, password) && !hash.isEmpty();
+    // An unknown name takes as long as a wrong password, so timing does not tell which names
+    // exist; a name that cannot exist is answered at once (the naming rule is no secret).
+    bool matches = false;
+    if (!hash.isEmpty())
+        matches = verifyPassword(hash, password);
+    else if (!known.isEmpty())
+        spendVerifyTime();
     if (!matches) {
-        m_throttle.recordFailure(key);
-        logEvent(LogLevel::Info, "login.refused", {{"account_set", name}, {"peer", peer}});
+        m_throttle.attemptFailed(known, peer);
+        logEvent(LogLevel::Info, "login.refused", {{"account_set", loggedName(name)}, {"peer", peer}});
         return CheckResult{WrongLoginText, 0, 0, {}, {}};
     }
-    m_throttle.recordSuccess(key);
+    m_throttle.attemptSucceeded(known, peer);
     r.sessionCode = m_sessions.open(name);
     logEvent(LogLevel::Info, "login.accepted", {{"account_set", name}, {"peer", peer}});
     return r;
@@ -130,18 +170,24 @@ CheckResult AccountSets::check(const QString &rawName, const QString &password, 
 bool AccountSets::modifyPassword(const QString &rawName, const QString &oldPassword, const QString &newPassword,
                                  const QString &peer)
 {
-    const QString name = NormalizeUserDatabaseName(rawName);
-    const QString key = name + u'|' + peer;
-    if (m_throttle.secondsToWait(key) > 0 || !IsValidUserDatabaseName(name))
+    const QString name = NormalizeUserDatabaseName(rawName.left(64));
+    const QString known = IsValidUserDatabaseName(name) ? name : QString();
+    if (known.isEmpty() || m_throttle.attemptWait(known, peer) > 0)
         return false;
     SqliteDb &sys = threadConnection(m_folder.systemDbPath());
     auto q = sys.prepare("SELECT password_hash FROM account_set WHERE name = ?");
     q.bind(1, name);
-    if (!q.step() || !verifyPassword(q.text(0), oldPassword)) {
-        m_throttle.recordFailure(key);
+    const bool found = q.step();
+    bool matches = false;
+    if (found)
+        matches = verifyPassword(q.text(0), oldPassword);
+    else
+        spendVerifyTime();
+    if (!matches) {
+        m_throttle.attemptFailed(known, peer);
         return false;
     }
-    m_throttle.recordSuccess(key);
+    m_throttle.attemptSucceeded(known, peer);
     return resetPassword(name, newPassword).isEmpty();
 }
 
@@ -152,6 +198,7 @@ QString AccountSets::resetPassword(const QString &rawName, const QString &newPas
     sys.prepare("UPDATE account_set SET password_hash = ? WHERE name = ?").bind(1, hashPassword(newPassword)).bind(2, name).run();
     if (sys.changes() != 1)
         return QStringLiteral("no account set named %1").arg(name);
+    m_sessions.closeAll(name);
     logEvent(LogLevel::Info, "account_set.password_changed", {{"name", name}});
     return {};
 }

@@ -29,6 +29,8 @@ struct NewAccountSet
     QString contact;
     QString channel;
     AccountSetOptions options;
+    // The administrator's (employee 1) first password; empty: none.
+    QString administratorPassword;
 };
 
 struct CheckResult
@@ -52,16 +54,21 @@ public:
 
     void setInitializer(Initializer init) { m_initializer = std::move(init); }
 
-    // Returns the message to show, empty on success.
-    QString create(const NewAccountSet &set);
+    // Returns the message to show, empty on success. The database is built under a temporary
+    // name and renamed only inside the registry's transaction, so a creation killed half-way
+    // leaves at worst a file without a registry row, which a later creation of the name
+    // replaces. `maxAccountSets` > 0 refuses a creation beyond that many account sets.
+    QString create(const NewAccountSet &set, int maxAccountSets = 0);
     CheckResult check(const QString &name, const QString &password, const QString &peer);
-    // True when the old password matched and the new one is stored. Open sessions stay: the
-    // password guards opening the set, and colleagues already working keep working.
+    // True when the old password matched and the new one is stored. Every session of the account
+    // set ends: whoever knew the old password must log in with the new one.
     bool modifyPassword(const QString &name, const QString &oldPassword, const QString &newPassword, const QString &peer);
-    // Administrator form: sets the password without knowing the old one.
+    // Administrator form: sets the password without knowing the old one; sessions end as above.
     QString resetPassword(const QString &name, const QString &newPassword);
     QStringList names() const;
     bool exists(const QString &name) const;
+    // Removes what killed creations left behind (temporary files).
+    void removeLeftovers() const;
 
     const DataFolder &folder() const { return m_folder; }
 

@@ -4,6 +4,7 @@
 #include "server/storage/SqliteDb.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -11,7 +12,7 @@ namespace tessaro::server {
 
 namespace {
 
-constexpr int SystemSchemaVersion = 1;
+constexpr int SystemSchemaVersion = 2;
 
 const char *const SystemSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS schema_info (version INTEGER NOT NULL);
@@ -28,7 +29,7 @@ CREATE TABLE IF NOT EXISTS account_set (
   created TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS session (
-  code INTEGER PRIMARY KEY,
+  code_hash TEXT PRIMARY KEY,
   account_set TEXT NOT NULL REFERENCES account_set(name) ON DELETE CASCADE,
   employee_no INTEGER,
   created INTEGER NOT NULL,
@@ -57,15 +58,32 @@ QString DataFolder::prepare()
 {
     if (!QDir().mkpath(m_root + QStringLiteral("/accountsets")))
         return QStringLiteral("cannot create the data folder %1").arg(m_root);
+    // Sessions, hashes and the books: the server's user alone may enter the folders.
+    for (const QString &dir : {m_root, m_root + QStringLiteral("/accountsets")})
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     try {
         SqliteDb db = SqliteDb::open(systemDbPath(), SqliteDb::Mode::ReadWriteCreate);
         SqliteTransaction tx(db);
+        {
+            // Schema 1 stored session codes in the clear: those sessions end with the upgrade.
+            bool upgrade = false;
+            try {
+                auto old = db.prepare("SELECT version FROM schema_info");
+                upgrade = old.step() && old.int64(0) < 2;
+            } catch (const SqliteError &) {
+                // a new file: nothing to upgrade
+            }
+            if (upgrade)
+                db.exec("DROP TABLE IF EXISTS session");
+        }
         db.exec(SystemSchema);
         auto q = db.prepare("SELECT version FROM schema_info");
         if (!q.step()) {
             db.prepare("INSERT INTO schema_info(version) VALUES (?)").bind(1, SystemSchemaVersion).run();
         } else if (q.int64(0) > SystemSchemaVersion) {
             return QStringLiteral("system.db was written by a newer server (schema %1)").arg(q.int64(0));
+        } else if (q.int64(0) < SystemSchemaVersion) {
+            db.prepare("UPDATE schema_info SET version = ?").bind(1, SystemSchemaVersion).run();
         }
         tx.commit();
     } catch (const SqliteError &e) {

@@ -23,11 +23,25 @@ const char *levelName(LogLevel l)
     return "?";
 }
 
-QString quoted(const QString &v)
+// Longest value written; longer ones are cut and marked.
+constexpr qsizetype MaxValueChars = 200;
+
+bool needsEscape(QChar c)
 {
-    bool plain = !v.isEmpty();
+    const char16_t u = c.unicode();
+    return u < 32 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029;
+}
+
+// A value as one token: quoted when it holds spaces, quotes, "=" or control characters; every
+// control character written as \uXXXX, so that nothing from outside can start a line, move the
+// cursor or fake a field.
+QString quoted(const QString &value)
+{
+    const bool cut = value.size() > MaxValueChars;
+    const QString v = cut ? value.left(MaxValueChars) : value;
+    bool plain = !v.isEmpty() && !cut;
     for (QChar c : v)
-        if (c.isSpace() || c == u'"' || c == u'=' || c.unicode() < 32) {
+        if (c.isSpace() || c == u'"' || c == u'=' || c == u'\\' || needsEscape(c)) {
             plain = false;
             break;
         }
@@ -35,15 +49,17 @@ QString quoted(const QString &v)
         return v;
     QString r = QStringLiteral("\"");
     for (QChar c : v) {
-        if (c == u'"' || c == u'\\')
+        if (c == u'"' || c == u'\\') {
             r += u'\\';
-        if (c == u'\n')
-            r += QStringLiteral("\\n");
-        else if (c == u'\r')
-            r += QStringLiteral("\\r");
-        else
             r += c;
+        } else if (needsEscape(c)) {
+            r += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        } else {
+            r += c;
+        }
     }
+    if (cut)
+        r += QStringLiteral("...(%1 chars)").arg(value.size());
     return r + u'"';
 }
 }

@@ -11,8 +11,8 @@ namespace tessaro::server {
 ServerContext::ServerContext(ServerSettings settings)
     : m_settings(std::move(settings)),
       m_folder(m_settings.dataDir),
-      m_sessions(m_folder, m_settings.sessionIdleSeconds),
-      m_throttle(m_settings.loginFailuresBeforeDelay, m_settings.loginDelaySeconds),
+      m_sessions(m_folder, m_settings.sessionIdleSeconds, m_settings.sessionLifetimeSeconds),
+      m_throttle(m_settings.loginFailuresBeforeDelay, m_settings.loginDelaySeconds, m_settings.loginFailuresPerMinute),
       m_accountSets(m_folder, m_sessions, m_throttle),
       m_systemData(m_folder)
 {
@@ -42,6 +42,7 @@ QString ServerContext::prepare()
 {
     if (!initSecurity())
         return QStringLiteral("libsodium cannot be initialised");
+    setConcurrentPasswordHashes(m_settings.concurrentPasswordHashes);
     QString error = m_folder.prepare();
     if (!error.isEmpty())
         return error;
@@ -61,14 +62,20 @@ QString ServerContext::prepare()
         logEvent(LogLevel::Warning, "schema.problem", {{"text", p}});
     m_accountSets.setInitializer([this](SqliteDb &db, const NewAccountSet &set) { m_schema->create(db, set); });
 
-    // Existing account sets get what newer metadata added.
+    // Existing account sets get what newer metadata added, one open file at a time.
+    m_accountSets.removeLeftovers();
     for (const QString &name : m_accountSets.names()) {
         try {
-            SqliteDb &db = accountSetDb(name);
-            SqliteTransaction tx(db);
-            const QStringList changes = m_schema->upgrade(db);
-            m_schema->pruneTombstones(db, m_settings.tombstoneRetentionDays);
-            tx.commit();
+            const QString path = m_folder.accountSetPath(name);
+            QStringList changes;
+            {
+                SqliteDb &db = accountSetDb(name);
+                SqliteTransaction tx(db);
+                changes = m_schema->upgrade(db);
+                m_schema->pruneTombstones(db, m_settings.tombstoneRetentionDays);
+                tx.commit();
+            }
+            closeThreadConnection(path);
             if (!changes.isEmpty())
                 logEvent(LogLevel::Info, "account_set.upgraded", {{"name", name}, {"changes", QString::number(changes.size())}});
         } catch (const std::exception &e) {

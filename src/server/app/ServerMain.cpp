@@ -15,8 +15,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tessaro::server {
 
@@ -28,8 +32,21 @@ QTextStream &err()
     return s;
 }
 
+// One server per data folder: a second one would split the sessions' throttles and caches.
+// The lock lives as long as the process.
+bool lockDataFolder(const QString &dataDir)
+{
+    const QByteArray path = QDir(dataDir).filePath(QStringLiteral("server.lock")).toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 int serve(ServerContext &context)
 {
+    if (!lockDataFolder(context.settings().dataDir)) {
+        err() << "tessaro-server: another server is running on the data folder " << context.settings().dataDir << "\n";
+        return 1;
+    }
     // SIGTERM and SIGINT are taken by one watcher thread; every other thread (the workers
     // inherit the mask) keeps them blocked, so a stop is always a clean shutdown.
     sigset_t stopSignals;
@@ -71,9 +88,23 @@ int createAccountSet(ServerContext &context, const QCommandLineParser &p, const 
         err() << "tessaro-server: " << error << "\n";
         return 1;
     }
+    // The administrator (employee 1) gets a password at once: from its own file, asked on a
+    // terminal, or else the account set's.
+    std::optional<QString> administrator;
+    if (p.isSet(QStringLiteral("administrator-password-file")))
+        administrator = readPassword(p.value(QStringLiteral("administrator-password-file")), QString(), false, &error);
+    else if (::isatty(STDIN_FILENO))
+        administrator = readPassword(QString(), QStringLiteral("Password of the administrator (employee 1): "), true, &error);
+    else
+        administrator = *password;
+    if (!administrator || administrator->isEmpty()) {
+        err() << "tessaro-server: " << (administrator ? QStringLiteral("the administrator needs a password") : error) << "\n";
+        return 1;
+    }
     NewAccountSet set;
     set.name = name;
     set.password = *password;
+    set.administratorPassword = *administrator;
     set.userName = p.value(QStringLiteral("company"));
     set.options.goodsColorEnabled = p.isSet(QStringLiteral("colors"));
     set.options.goodsSizeEnabled = p.isSet(QStringLiteral("sizes"));
@@ -120,6 +151,8 @@ int setPassword(ServerContext &context, const QCommandLineParser &p, const QStri
 
 int serverMain(int argc, char *argv[])
 {
+    // Every file and folder the server makes is its user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaro-server"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProjectVersion));
@@ -151,6 +184,10 @@ int serverMain(int argc, char *argv[])
                       QStringLiteral("level"), QStringLiteral("info")});
     parser.addOption({QStringLiteral("password-file"),
                       QStringLiteral("Read the password from the first line of this file (- for standard input)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("administrator-password-file"),
+                      QStringLiteral("create-account-set: file with the administrator's first password (- for standard input); "
+                                     "without it the password is asked on a terminal, or else the account set's is taken."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Company name of a new account set."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("colors"), QStringLiteral("New account set: goods have colours.")});

@@ -22,8 +22,21 @@ struct ServerSettings
     bool allowPlainHttp = false;
 
     int workerThreads = 8;
+    // Connections served at once (each read on its own thread; only workerThreads of them run
+    // methods at a time), and from one address; more are closed at once.
+    int maxConnections = 256;
+    int maxConnectionsPerAddress = 32;
+    int listenBacklog = 128;
     qint64 maxRequestBytes = 256ll * 1024 * 1024;
-    qint64 maxUnpackedPacketBytes = 1024ll * 1024 * 1024;
+    // Body limit of the methods without a session (login, creation, version checks).
+    qint64 maxRequestBytesBeforeLogin = 64 * 1024;
+    // Names and passwords in any method, in characters.
+    int maxCredentialChars = 1024;
+    qint64 maxUnpackedPacketBytes = 128ll * 1024 * 1024;
+    // Everything the packets of one request may unpack to, together.
+    qint64 maxUnpackedRequestBytes = 128ll * 1024 * 1024;
+    // A request's headers and body must have arrived within this time from its first byte.
+    int requestDeadlineSeconds = 30;
     int readTimeoutSeconds = 60;
     int writeTimeoutSeconds = 300;
     int keepAliveTimeoutSeconds = 5; // also bounds how long a stop waits for idle connections
@@ -33,7 +46,12 @@ struct ServerSettings
     // a million goods rows at ~115 MB/s (level 9: ~8 MB/s) for a third more bytes.
     int packetCompressionLevel = 1;
 
-    bool allowClientCreate = true;
+    // Account-set creation by clients (ServerCreateUserDatabase): off unless set; when on,
+    // limited per address and hour, in total per day, and by the number of account sets.
+    bool allowClientCreate = false;
+    int clientCreatePerAddressPerHour = 3;
+    int clientCreatePerDay = 50;
+    int maxAccountSets = 1000;
     QString applicationExeDownloadLink;
     QHash<QString, QString> applicationTypeZipDownloadLinks; // application type code -> address
     int httpPortNo = 0;
@@ -44,8 +62,14 @@ struct ServerSettings
     int tombstoneRetentionDays = 365;
 
     int sessionIdleSeconds = 24 * 60 * 60;
+    // A session ends this long after it was opened, however busy.
+    int sessionLifetimeSeconds = 7 * 24 * 60 * 60;
     int loginFailuresBeforeDelay = 5;
     int loginDelaySeconds = 30;
+    // Failed logins of the whole server per minute beyond which every login waits a little.
+    int loginFailuresPerMinute = 600;
+    // Password hashes (64 MiB each) computed at the same time.
+    int concurrentPasswordHashes = 2;
 
     // tessaro-server demo: the demo account set's password, the password of its administrator
     // (employee 1; empty: none) and of its other employees.
@@ -56,6 +80,7 @@ struct ServerSettings
     // Module reads: a read of more rows is refused; a statement running longer is stopped.
     int readMaxRows = 1000000;
     int readTimeLimitSeconds = 60;
+    qint64 readMaxReplyBytes = 256ll * 1024 * 1024;
 
     bool useTls() const { return !tlsCertificateFile.isEmpty() && !tlsKeyFile.isEmpty(); }
 

@@ -125,6 +125,8 @@ int BaseDataWriter::checkStored(const RowChange &ch)
         return 0;
     for (int i = 0; i < loadedCols.size(); ++i) {
         const int lc = loadedCols[i];
+        if (m_hidden.contains(m_target.columnOf(loaded.field(lc).name).toLower()))
+            continue;  // the employee saw NULL there
         if (!m_target.passwordColumn.isEmpty()
             && loaded.field(lc).name.compare(m_target.passwordColumn, Qt::CaseInsensitive) == 0) {
             // Clients see the marker (or nothing), never the hash.
@@ -408,7 +410,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                 continue;
             const int bc = ch.before->fieldIndex(d.field(c).name);
             const bool changed = bc < 0 ? !d.isNull(ch.row, c) : !sameCellValue(d, ch.row, c, *ch.before, ch.beforeRow, bc);
-            if (!changed)
+            if (!changed || m_hidden.contains(column.toLower()))
                 continue;
             if (m_target.changeableColumns && !m_target.changeableColumns->contains(column.toLower()))
                 throw RpcRefusal::badRequest(QStringLiteral("不允许修改字段：") + column);
@@ -417,9 +419,14 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                 const QString text = d.isNull(ch.row, c) ? QString() : d.keyText(ch.row, c);
                 if (text == PasswordMarker)
                     continue;
+                if (!m_administrator && m_administratorColumns.contains(column.toLower()))
+                    throw RpcRefusal::forbidden(QStringLiteral("只有系统管理员可以修改字段：") + column);
+                out.passwordChanged << keyText(ch.key);
                 v = text.isEmpty() ? StoredValue(QString()) : StoredValue(m_hashes.value(text));
             } else {
                 v = valueOf(d, ch.row, c, column);
+                if (!m_administrator && m_administratorColumns.contains(column.toLower()))
+                    throw RpcRefusal::forbidden(QStringLiteral("只有系统管理员可以修改字段：") + column);
                 if (column.compare(m_target.systemFlagColumn, Qt::CaseInsensitive) == 0 && !m_administrator
                     && (v.isValid() && v.toLongLong() != 0) != systemRow)
                     return refused(hint("SaveHint_SystemRecord"), ch.key);
@@ -476,10 +483,14 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                 const QString text = d.isNull(ch.row, c) ? QString() : d.keyText(ch.row, c);
                 if (text == PasswordMarker)
                     return refused(hint("SaveHint_PasswordNotSet"), key);
+                if (!text.isEmpty() && !m_administrator && m_administratorColumns.contains(column.toLower()))
+                    throw RpcRefusal::forbidden(QStringLiteral("只有系统管理员可以设置字段：") + column);
                 put(column, text.isEmpty() ? StoredValue(QString()) : StoredValue(m_hashes.value(text)));
                 continue;
             }
             const StoredValue v = valueOf(d, ch.row, c, column);
+            if (!m_administrator && m_administratorColumns.contains(column.toLower()) && v.isValid() && v.toLongLong() != 0)
+                throw RpcRefusal::forbidden(QStringLiteral("只有系统管理员可以设置字段：") + column);
             if (column.compare(m_target.systemFlagColumn, Qt::CaseInsensitive) == 0 && !m_administrator && v.isValid()
                 && v.toLongLong() != 0)
                 return refused(hint("SaveHint_SystemRecord"), key);

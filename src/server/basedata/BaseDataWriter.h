@@ -4,6 +4,7 @@
 #include "server/basedata/RowChanges.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace tessaro {
@@ -25,6 +26,7 @@ struct WriteOutcome
     QString conflictKey;
     QString savedKey;
     Usage usage;        // a removal refused because the row is in use
+    QStringList passwordChanged;  // keys of the rows whose password was set or cleared
 };
 
 // Writes the rows of one module table in one transaction, with every rule of a base-data save:
@@ -49,6 +51,14 @@ class BaseDataWriter
 {
 public:
     BaseDataWriter(ServerContext &server, SqliteDb &db, const WriteTarget &target, int employeeNo, bool administrator);
+
+    // Columns (lower case) the employee cannot see (finance fields without the finance right):
+    // not compared with what the client loaded, and kept as stored when a row is changed; a new
+    // row takes what was entered.
+    void setHiddenColumns(QSet<QString> columns) { m_hidden = std::move(columns); }
+    // Columns only administrators may set (an employee's password, login and rights flags):
+    // any other employee's change of them is refused with 403.
+    void setAdministratorColumns(QSet<QString> columns) { m_administratorColumns = std::move(columns); }
 
     WriteOutcome apply(const QList<RowChange> &changes);
     // Removes one row by key (a list window's delete): administrators' rows and rows in use stay;
@@ -86,6 +96,8 @@ private:
     int m_employeeNo;
     bool m_administrator;
     QHash<QString, QString> m_hashes; // password text -> its hash, made before the transaction
+    QSet<QString> m_hidden;
+    QSet<QString> m_administratorColumns;
 };
 
 }

@@ -15,6 +15,7 @@
 #include "server/basedata/WriteTarget.h"
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
+#include "server/reads/ReadAccess.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/SqliteDb.h"
 
@@ -94,6 +95,32 @@ void logWrite(CallContext &c, const char *event, int moduleNo, int rows, int cod
 
 }
 
+namespace {
+
+// A writer for the session's employee: finance columns they cannot see stay as stored; the
+// employee table's password, login and rights flags are the administrators'.
+WriteOutcome applyAs(CallContext &c, SqliteDb &db, const WriteTarget &target, int employeeNo,
+                     const QList<RowChange> &changes)
+{
+    BaseDataWriter writer(c.server(), db, target, employeeNo, Rights::isAdministrator(c));
+    writer.setHiddenColumns(hiddenColumnsOf(c, target.table));
+    const ModuleRegistry &r = c.server().registry();
+    const TModuleClass *employees = r.GetModuleByCode(u"frmEmployee");
+    const bool employeeTable = employees && target.table.compare(r.TableNameOf(employees->ModuleNo, 1), Qt::CaseInsensitive) == 0;
+    if (employeeTable)
+        // (SystemFlag has its own rule: "SaveHint_SystemRecord".)
+        writer.setAdministratorColumns({QStringLiteral("password"), QStringLiteral("canloginsystem"),
+                                        QStringLiteral("canviewfinancefield")});
+    WriteOutcome out = writer.apply(changes);
+    // A password set by someone else ends that employee's sessions.
+    if (out.code == 0 && employeeTable)
+        for (const QString &key : out.passwordChanged)
+            c.server().sessions().closeEmployee(c.requireSession().accountSet, key.toInt(), c.requireSession().code);
+    return out;
+}
+
+}
+
 void registerBaseDataMethods(MethodTable &t)
 {
     // One record (or the rows of a two-key list) as loaded against the same as edited.
@@ -116,7 +143,7 @@ void registerBaseDataMethods(MethodTable &t)
         const QString givenKey = c.text(u"strKeyFieldValue");
         WriteOutcome out;
         if (!changes.isEmpty())
-            out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).apply(changes);
+            out = applyAs(c, db, target, employeeNo, changes);
         logWrite(c, "basedata.save", moduleNo, int(changes.size()), out.code);
         c.setOut(u"strKeyFieldValue", Value::fromString(out.code == 0 && !out.savedKey.isEmpty() ? out.savedKey : givenKey));
         c.setOut(u"strAnotherKeyFieldValue", Value::fromString(out.code == 0 ? QString() : out.conflictKey));
@@ -139,8 +166,11 @@ void registerBaseDataMethods(MethodTable &t)
         return Value::fromInteger(out.code);
     });
 
+    // Usage probes tell about other modules' rows: the employee must be able to open the module.
     t.add(QLatin1StringView("CheckDataUsage"), [](CallContext &c) {
         Rights::requireEmployee(c);
+        if (!Rights::hasModuleRight(c, c.integer(u"intModuleNo")))
+            throw RpcRefusal::forbidden(QStringLiteral("您没有打开该模块的权限。"));
         SqliteDb &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, c.integer(u"intModuleNo"), 1);
         const QList<StoredValue> key = parseKeyText(target, c.text(u"strFieldValue"));
@@ -155,12 +185,14 @@ void registerBaseDataMethods(MethodTable &t)
     // letter case does not tell SKUs apart.
     t.add(QLatin1StringView("CheckEditedGoodsSKU"), [](CallContext &c) {
         Rights::requireEmployee(c);
-        const DataSet rows = decodeParameter(c, u"DataSetData");
         const ModuleRegistry &r = c.server().registry();
         const TModuleClass *sku = r.GetModuleByCode(u"frmGoodsSKU");
         const TModuleClass *goods = r.GetModuleByCode(u"frmGoods");
         if (!sku || !goods)
             throw std::logic_error("goods modules missing");
+        if (!Rights::hasModuleRight(c, goods->ModuleNo))
+            throw RpcRefusal::forbidden(QStringLiteral("您没有打开该模块的权限。"));
+        const DataSet rows = decodeParameter(c, u"DataSetData");
         const int skuCol = rows.fieldIndex(u"SKU");
         const int goodsCol = rows.fieldIndex(u"GoodsNo");
         if (rows.rowCount() > 0 && skuCol < 0)
@@ -202,7 +234,7 @@ void registerBaseDataMethods(MethodTable &t)
         requireOperations(c, moduleNo, changes);
         WriteOutcome out;
         if (!changes.isEmpty())
-            out = BaseDataWriter(c.server(), db, target, employeeNo, Rights::isAdministrator(c)).apply(changes);
+            out = applyAs(c, db, target, employeeNo, changes);
         logWrite(c, "basedata.apply_updates", moduleNo, int(changes.size()), out.code);
         return Value::fromInteger(out.code);
     });

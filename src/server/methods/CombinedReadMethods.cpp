@@ -7,6 +7,7 @@
 #include "server/app/ServerContext.h"
 #include "server/methods/Methods.h"
 #include "server/reads/ModuleReadQuery.h"
+#include "server/reads/ReadAccess.h"
 #include "server/reads/ReadExecution.h"
 #include "server/reads/SyncRows.h"
 #include "server/rpc/MethodTable.h"
@@ -93,6 +94,7 @@ void registerCombinedReadMethods(MethodTable &t)
 {
     t.add(QLatin1StringView("InterfaceGetModuleDataAndRefData"), [](CallContext &c) {
         const TModuleClass &m = requireModule(c);
+        authorizeRead(c, m.ModuleNo);
         QList<Nested> parts;
         if (!c.boolean(u"blnSyncSelf"))
             parts << Nested(readModuleRows(c, requestOf(c, m.ModuleNo, 1)));
@@ -104,6 +106,7 @@ void registerCombinedReadMethods(MethodTable &t)
     // document kind keeps no approval steps), then the reference changes.
     t.add(QLatin1StringView("InterfaceGetOrderModuleDataAndRefData"), [](CallContext &c) {
         const TModuleClass &m = requireModule(c);
+        authorizeRead(c, m.ModuleNo);
         if (!isOrderModule(m) || m.OrderNoField.isEmpty())
             throw RpcRefusal::badRequest(QStringLiteral("模块不是单据：") + m.ModuleCode);
         const QString byNumber = QStringLiteral("%1=%2").arg(m.OrderNoField).arg(c.int64(u"intOrderNo"));

@@ -96,6 +96,11 @@ void registerEmployeeMethods(MethodTable &t)
         return Value::fromInteger(0);
     });
 
+    t.add(QLatin1StringView("InterfaceLogout"), [](CallContext &c) {
+        c.server().sessions().close(c.requireSession().code);
+        return Value();
+    });
+
     // Only the logged-in employee changes their own password, knowing the old one.
     t.add(QLatin1StringView("InterfaceEmployeeModifyPassword"), [](CallContext &c) {
         const int employeeNo = c.integer(u"intEmployeeNo");
@@ -116,6 +121,8 @@ void registerEmployeeMethods(MethodTable &t)
             QStringLiteral("UPDATE \"%1\" SET Password = ?, \"%2\" = ? WHERE \"%3\" = ?")
                 .arg(r.TableNameOf(m->ModuleNo, 1), m->EditDateField, m->PrimaryKeyField));
         st.bind(1, newPassword.isEmpty() ? QString() : hashPassword(newPassword)).bind(2, storedNow()).bind(3, employeeNo).run();
+        // The employee's other sessions (another desk, a leaked code) end; this one goes on.
+        c.server().sessions().closeEmployee(c.requireSession().accountSet, employeeNo, c.requireSession().code);
         return Value::fromBoolean(true);
     });
 }

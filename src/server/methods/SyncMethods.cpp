@@ -11,6 +11,7 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/methods/Methods.h"
+#include "server/reads/ReadAccess.h"
 #include "server/reads/SyncRows.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
@@ -44,6 +45,7 @@ void registerSyncMethods(MethodTable &t)
 {
     t.add(QLatin1StringView("InterfaceSyncModuleTable"), [](CallContext &c) {
         const int index = c.integer(u"intSyncedTableIndex");
+        authorizeRead(c, c.integer(u"intModuleNo"));
         const SyncTarget target = syncTarget(c, c.integer(u"intModuleNo"));
         if (!target.table || index < 0 || index > 1) {
             // Nothing (more) to send: an index above 1 ends the client's loop.
@@ -59,6 +61,7 @@ void registerSyncMethods(MethodTable &t)
     // changes. The edit dates come in the same order.
     t.add(QLatin1StringView("InterfaceSyncModuleRefTableList"), [](CallContext &c) {
         const int k = c.integer(u"intSyncedTableIndex");
+        authorizeRead(c, c.integer(u"intModuleNo"));
         const QList<SyncTarget> targets = refTargets(c, c.integer(u"intModuleNo"), c.integer(u"intTableNo"));
         const QStringList dates = c.text(u"strEditDateList").split(u',');
         if (k < 0 || k >= 2 * targets.size() || k / 2 >= dates.size()) {

@@ -122,6 +122,22 @@ ModuleReadQuery composeModuleRead(const ModuleRegistry &registry, const sql::Sql
     if (tableNo != 1 && tableNo != 2)
         refuse(QStringLiteral("模块【%1】没有表 %2。").arg(module->ModuleName).arg(request.tableNo));
 
+    // "*" and "x.*" from outside name the module table's own columns at most: the columns of
+    // joined tables (employees behind a salesperson, say) are never fetched wholesale.
+    {
+        ConditionError listError;
+        if (const auto list = sql::FieldList::parse(request.fieldList, &listError)) {
+            const QString own = moduleStatement(registry, dialect, request.moduleNo, tableNo, StatementForm::NullReference).alias;
+            for (const sql::FieldListItem &item : list->items) {
+                if (item.expr && item.expr->kind == sql::ConditionNode::Kind::Star
+                    && (own.isEmpty() || item.expr->qualifier.compare(own, Qt::CaseInsensitive) != 0))
+                    refuse(QStringLiteral("字段列表中只能用 %1.* 表示本表的全部字段：%2")
+                               .arg(own.isEmpty() ? QStringLiteral("a") : own,
+                                    item.expr->qualifier.isEmpty() ? QStringLiteral("*") : item.expr->qualifier + QStringLiteral(".*")));
+            }
+        }
+    }
+
     // The null-reference form unless the texts name a display column that only the reference
     // form joins.
     const ComposedStatement *statement = nullptr;

@@ -9,6 +9,7 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/sql/ModuleQueryPlaceholder.h"
 #include "server/app/Log.h"
+#include "server/reads/ReadAccess.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
@@ -42,11 +43,36 @@ bool isAllowedFunction(const char *name)
     return name && allowed.contains(QByteArray(name).toLower());
 }
 
-int authorize(void *, int action, const char *, const char *arg2, const char *, const char *)
+// Tables of the system database that no read may name, whatever the mask says.
+bool isServerOnlyTable(const char *table)
+{
+    static const QSet<QByteArray> serverOnly{"session", "account_set", "schema_info", "sqlite_master", "sqlite_schema"};
+    return table && serverOnly.contains(QByteArray(table).toLower());
+}
+
+int authorize(void *data, int action, const char *arg1, const char *arg2, const char *database, const char *)
 {
     switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ: return SQLITE_OK;
+    case SQLITE_SELECT: return SQLITE_OK;
+    case SQLITE_READ: {
+        const bool system = database && qstrcmp(database, "sys") == 0;
+        if (system && isServerOnlyTable(arg1))
+            return SQLITE_DENY;
+        const auto *mask = static_cast<const ReadMask *>(data);
+        if (!mask)
+            return SQLITE_OK;
+        const QString table = QString::fromUtf8(arg1).toLower();
+        if (system && !mask->systemTables.contains(table))
+            return SQLITE_DENY;
+        const QString column = QString::fromUtf8(arg2).toLower();
+        if (column.isEmpty())
+            return SQLITE_OK;
+        if (mask->hidden.contains(maskColumnKey(table, column)))
+            return SQLITE_IGNORE;
+        if (!mask->onlyTable.isEmpty() && table == mask->onlyTable && !mask->onlyColumns.contains(column))
+            return SQLITE_IGNORE;
+        return SQLITE_OK;
+    }
     case SQLITE_FUNCTION: return isAllowedFunction(arg2) ? SQLITE_OK : SQLITE_DENY;
     default: return SQLITE_DENY;
     }
@@ -114,7 +140,8 @@ std::unique_ptr<ReadConnection> openReadConnection(const QString &path, const QS
         }
         sqlite3_finalize(attach);
     }
-    // From here on the connection runs nothing but single SELECT statements.
+    // From here on the connection runs nothing but single SELECT statements; each read sets its
+    // own mask while it prepares and runs.
     sqlite3_set_authorizer(c->db, authorize, nullptr);
     return c;
 }
@@ -142,9 +169,10 @@ struct Column
 {
     FieldDef field;
     bool secret = false;
+    bool hidden = false;  // sent as NULL
 };
 
-QList<Column> resultColumns(sqlite3_stmt *st, const ModuleReadQuery &q, bool haveRow)
+QList<Column> resultColumns(sqlite3_stmt *st, const ModuleReadQuery &q, const ReadMask &mask, bool haveRow)
 {
     QList<Column> columns;
     const int n = sqlite3_column_count(st);
@@ -154,7 +182,14 @@ QList<Column> resultColumns(sqlite3_stmt *st, const ModuleReadQuery &q, bool hav
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
         Column c;
-        c.secret = secrets.contains(name.toLower());
+        // A secret is recognised by where the value comes from (any alias, any "*"), and by the
+        // module's own secret result names for values computed from it.
+        const char *table = sqlite3_column_table_name(st, i);
+        const char *origin = sqlite3_column_origin_name(st, i);
+        const bool fromSecret = table && origin
+            && mask.secret.contains(maskColumnKey(QString::fromUtf8(table), QString::fromUtf8(origin)));
+        c.secret = fromSecret || secrets.contains(name.toLower());
+        c.hidden = !c.secret && mask.hiddenNames.contains(name.toLower());
         std::optional<FieldDef> f;
         if (c.secret) {
             f = FieldDef::fromSqlType(name, QStringLiteral("varchar(255)"));
@@ -188,6 +223,10 @@ void addValue(PacketWriter &w, const Column &c, sqlite3_stmt *st, int col)
         w.addText(empty ? QString() : SecretMarker);
         return;
     }
+    if (c.hidden) {
+        w.addNull();
+        return;
+    }
     addColumnValue(w, c.field, st, col);
 }
 
@@ -199,6 +238,7 @@ struct StatementGuard
     {
         sqlite3_finalize(st);
         sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(db, authorize, nullptr);
     }
 };
 
@@ -212,10 +252,14 @@ struct StatementGuard
 }
 
 ReadResult runModuleRead(const QString &accountSetPath, const QString &systemDbPath, const ModuleReadQuery &query,
-                         const ReadLimits &limits)
+                         const ReadLimits &limits, const ReadMask *mask)
 {
     sqlite3 *db = readConnection(accountSetPath, systemDbPath);
+    static const ReadMask noMask;
+    const ReadMask &m = mask ? *mask : noMask;
     StatementGuard guard{db};
+    // The mask is in force while the statement is prepared (and re-prepared).
+    sqlite3_set_authorizer(db, authorize, mask ? const_cast<ReadMask *>(mask) : nullptr);
     const QByteArray sql = query.sql.toUtf8();
     const char *tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &guard.st, &tail) != SQLITE_OK || !guard.st)
@@ -259,17 +303,23 @@ ReadResult runModuleRead(const QString &accountSetPath, const QString &systemDbP
 
     ReadResult result;
     bool more = step();
-    const QList<Column> columns = resultColumns(guard.st, query, more);
+    const QList<Column> columns = resultColumns(guard.st, query, m, more);
     QList<FieldDef> fields;
     for (const Column &c : columns)
         fields << c.field;
     PacketWriter w(fields);
+    qint64 bytes = 0;
     while (more) {
         if (limits.maxRows > 0 && result.rows >= limits.maxRows)
             throw RpcRefusal(Unprocessable, rowCapRefusal(limits.maxRows));
         w.beginRow();
-        for (int c = 0; c < columns.size(); ++c)
+        for (int c = 0; c < columns.size(); ++c) {
+            bytes += 8 + sqlite3_column_bytes(guard.st, c);
             addValue(w, columns[c], guard.st, c);
+        }
+        if (limits.maxBytes > 0 && bytes > limits.maxBytes)
+            throw RpcRefusal(Unprocessable, QStringLiteral("查询结果超过 %1 MB 的上限，请增加查询条件后再查询。")
+                                                .arg(limits.maxBytes / (1024 * 1024)));
         w.endRow();
         ++result.rows;
         more = step();
@@ -316,11 +366,25 @@ QByteArray readModuleRows(CallContext &c, const ModuleReadRequest &request)
 {
     ServerContext &server = c.server();
     const QString accountSet = c.requireSession().accountSet;
-    const ReadLimits limits{server.settings().readMaxRows, server.settings().readTimeLimitSeconds * 1000};
-    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, limits.maxRows);
+    const ReadMask mask = authorizeRead(c, request.moduleNo);
+    ModuleReadRequest restricted;
+    if (!mask.rowCondition.isEmpty()) {
+        // The client's condition must stand on its own before it is joined, so that it cannot
+        // reach past the parentheses around it.
+        composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), request, 1);
+        restricted = request;
+        QString own = request.where.trimmed();
+        if (own.startsWith(QLatin1String("and "), Qt::CaseInsensitive) || own.startsWith(QLatin1String("and("), Qt::CaseInsensitive))
+            own = own.mid(3).trimmed();
+        restricted.where = own.isEmpty() ? mask.rowCondition : QStringLiteral("(%1) and (%2)").arg(own, mask.rowCondition);
+    }
+    const ModuleReadRequest &effective = mask.rowCondition.isEmpty() ? request : restricted;
+    const ReadLimits limits{server.settings().readMaxRows, server.settings().readTimeLimitSeconds * 1000,
+                            server.settings().readMaxReplyBytes};
+    const ModuleReadQuery query = composeModuleRead(server.registry(), sql::SqlDialect::sqlite(), effective, limits.maxRows);
     const QString path = server.folder().accountSetPath(accountSet);
     ensurePlaceholderTables(server.accountSetDb(accountSet), path, server.registry());
-    return runModuleRead(path, server.folder().systemDbPath(), query, limits).packet;
+    return runModuleRead(path, server.folder().systemDbPath(), query, limits, &mask).packet;
 }
 
 }

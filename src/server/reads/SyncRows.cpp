@@ -5,6 +5,7 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/reads/ModuleReadQuery.h"
+#include "server/reads/ReadAccess.h"
 #include "server/reads/ReadExecution.h"
 #include "server/rpc/CallContext.h"
 #include "server/storage/QueryPacket.h"
@@ -44,6 +45,7 @@ QByteArray syncRows(CallContext &c, const SyncTarget &target, int tableIndex, co
         request.where = QStringLiteral("%1 >= '%2'").arg(target.module->EditDateField, since);
         return readModuleRows(c, request);
     }
+    authorizeRead(c, target.module->ModuleNo);
     QStringList cols;
     for (const QString &k : target.table->keyColumns)
         cols << u'"' + k + u'"';

@@ -40,8 +40,11 @@ int requireEmployee(CallContext &c)
                  .prepare(QStringLiteral("SELECT StopFlag, CanLoginSystem, SystemFlag FROM \"%1\" WHERE \"%2\" = ?")
                               .arg(r.TableNameOf(m->ModuleNo, 1), m->PrimaryKeyField));
     q.bind(1, employeeNo);
-    if (!q.step() || q.int64(0) != 0 || (q.int64(1) == 0 && q.int64(2) == 0))
+    if (!q.step() || q.int64(0) != 0 || (q.int64(1) == 0 && q.int64(2) == 0)) {
+        // The session ends with it: the next call needs a new login.
+        c.server().sessions().close(c.requireSession().code);
         throw RpcRefusal::forbidden(QStringLiteral("该员工已停用。"));
+    }
     return employeeNo;
 }
 
@@ -80,6 +83,11 @@ bool hasOperationRight(CallContext &c, int moduleNo, const QString &operationCod
         return true;
     if (moduleNo <= 9999)
         return false; // system data is the administrators' alone
+    // Whoever could write the rights tables could grant themselves everything.
+    const TModuleClass *m = c.server().registry().GetModuleByNo(moduleNo);
+    if (m && (m->ModuleCode == QLatin1String("frmEmployeeModuleRight")
+              || m->ModuleCode == QLatin1String("frmEmployeeModuleOperationRight")))
+        return false;
     const int op = operationNo(c, operationCode);
     if (op == 0 || !hasModuleRight(c, moduleNo))
         return false;

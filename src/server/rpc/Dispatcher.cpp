@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace tessaro::server {
 
 using protocol::Value;
@@ -20,6 +22,12 @@ namespace {
 RpcResponse refuse(int status, const QString &text)
 {
     return {status, protocol::encodeError(text)};
+}
+
+// Parameters that carry a name or a password: bounded before any method sees them.
+bool isCredential(QLatin1StringView name)
+{
+    return name.contains(QLatin1StringView("Password")) || name.contains(QLatin1StringView("DatabaseName"));
 }
 
 }
@@ -37,6 +45,12 @@ RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStr
         return refuse(400, decoded.error);
     }
     std::vector<Value> &params = decoded.value;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const protocol::ParamInfo &p = method->params[i];
+        if (p.type == protocol::WireType::String && isCredential(p.name)
+            && params[i].toString().size() > server.settings().maxCredentialChars)
+            return refuse(400, QStringLiteral("参数过长：") + QString(p.name));
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -59,22 +73,26 @@ RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStr
                     return refuse(401, QStringLiteral("会话已失效，请重新登录。"));
                 ctx.setSession(*session);
             }
-            // Incoming packets are unpacked and checked once, after the session check, so that
-            // nobody without a session makes the server inflate anything.
-            std::vector<QByteArray> unpacked(params.size());
-            for (size_t i = 0; i < params.size(); ++i) {
-                if (method->params[i].type != protocol::WireType::Packet || params[i].isNull())
-                    continue;
-                UnpackResult u = UnpackData(params[i].toPacket(), server.settings().maxUnpackedPacketBytes);
-                if (!u.ok() || (!u.data.isNull() && !looksLikePacket(u.data)))
-                    return refuse(400, QStringLiteral("数据包无效：") + QString(method->params[i].name)
-                                           + (u.ok() ? QString() : QStringLiteral(": ") + u.error));
-                unpacked[i] = std::move(u.data);
-            }
-            ctx.setUnpacked(std::move(unpacked));
             const MethodHandler *handler = methods.find(methodName);
             if (!handler)
                 return refuse(501, QStringLiteral("服务器尚未提供此功能：") + QString(method->name));
+            // Incoming packets are unpacked and checked once, after the method and the session
+            // are known, so that nobody without a session makes the server inflate anything;
+            // all packets of the request share one budget.
+            std::vector<QByteArray> unpacked(params.size());
+            qint64 budget = server.settings().maxUnpackedRequestBytes;
+            for (size_t i = 0; i < params.size(); ++i) {
+                if (method->params[i].type != protocol::WireType::Packet || params[i].isNull())
+                    continue;
+                const qint64 limit = std::min(budget, server.settings().maxUnpackedPacketBytes);
+                UnpackResult u = UnpackData(params[i].toPacket(), qsizetype(limit));
+                if (!u.ok() || (!u.data.isNull() && !looksLikePacket(u.data)))
+                    return refuse(400, QStringLiteral("数据包无效：") + QString(method->params[i].name)
+                                           + (u.ok() ? QString() : QStringLiteral(": ") + u.error));
+                budget -= u.data.size();
+                unpacked[i] = std::move(u.data);
+            }
+            ctx.setUnpacked(std::move(unpacked));
             result = (*handler)(ctx);
         }
         QString error;

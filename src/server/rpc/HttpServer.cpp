@@ -3,8 +3,13 @@
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/Dispatcher.h"
+#include "server/rpc/GuardedHttpServer.h"
+#include "core/protocol/MethodCatalogue.h"
 
 #include <httplib.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tessaro::server {
 
@@ -12,7 +17,10 @@ namespace {
 constexpr const char *CborType = "application/cbor";
 }
 
-HttpServer::HttpServer(ServerContext &context, const MethodTable &methods) : m_context(context), m_methods(methods) {}
+HttpServer::HttpServer(ServerContext &context, const MethodTable &methods)
+    : m_context(context), m_methods(methods), m_gate(std::make_unique<WorkerGate>(context.settings().workerThreads))
+{
+}
 
 HttpServer::~HttpServer() = default;
 
@@ -29,9 +37,16 @@ QString HttpServer::bind()
             return QStringLiteral("refusing plain http on %1: configure a TLS certificate and key, or set "
                                   "server/allow_plain_http=true")
                 .arg(s.listenAddress);
-        m_http = std::make_unique<httplib::Server>();
+        ConnectionLimits limits;
+        limits.maxConnections = s.maxConnections;
+        limits.maxConnectionsPerAddress = s.maxConnectionsPerAddress;
+        limits.requestDeadlineSeconds = s.requestDeadlineSeconds;
+        limits.listenBacklog = s.listenBacklog;
+        m_http = std::make_unique<GuardedHttpServer>(limits);
     }
-    const int threads = s.workerThreads;
+    // Connections are read on their own threads (up to the connection cap); methods run on at
+    // most worker_threads of them at a time.
+    const int threads = s.useTls() ? std::max(s.workerThreads, s.maxConnections) : s.maxConnections;
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     m_http->set_tcp_nodelay(true);
     m_http->set_keep_alive_max_count(size_t(s.keepAliveMaxRequests));
@@ -39,6 +54,33 @@ QString HttpServer::bind()
     m_http->set_read_timeout(s.readTimeoutSeconds, 0);
     m_http->set_write_timeout(s.writeTimeoutSeconds, 0);
     m_http->set_payload_max_length(size_t(s.maxRequestBytes));
+
+    // Once the method is known and before any body byte is read: its body limit (small for the
+    // methods without a session), a Content-Length over it answered 413 at once.
+    m_http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const ServerSettings &s = m_context.settings();
+        qint64 limit = s.maxRequestBytesBeforeLogin;
+        static const std::string prefix = "/rpc/";
+        if (req.path.compare(0, prefix.size(), prefix) == 0) {
+            const std::string name = req.path.substr(prefix.size(), 128);
+            const protocol::MethodInfo *m = protocol::findMethod(QString::fromLatin1(name.data(), qsizetype(name.size())));
+            if (m && m->hasCode())
+                limit = s.maxRequestBytes;
+        }
+        GuardedHttpServer::limitCurrentBody(size_t(limit));
+        const std::string length = req.get_header_value("Content-Length");
+        if (!length.empty()) {
+            char *end = nullptr;
+            const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+            if (!end || *end != '\0' || n > (unsigned long long)limit) {
+                res.status = 413;
+                res.set_header("Connection", "close");
+                GuardedHttpServer::closeAfterCurrentRequest();
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     m_http->Post(R"(/rpc/([A-Za-z0-9_]{1,128}))", [this](const httplib::Request &req, httplib::Response &res) {
         const QString peer = QString::fromStdString(req.remote_addr);
@@ -48,6 +90,7 @@ QString HttpServer::bind()
             r = {415, QByteArray()};
         } else {
             const std::string &m = req.matches[1].str();
+            WorkerGate::Slot slot(*m_gate);
             r = dispatchCall(m_context, m_methods, QString::fromLatin1(m.data(), qsizetype(m.size())),
                              QByteArrayView(req.body.data(), qsizetype(req.body.size())), peer);
         }
@@ -65,6 +108,8 @@ QString HttpServer::bind()
             return QStringLiteral("cannot listen on %1:%2").arg(s.listenAddress).arg(s.port);
         m_port = s.port;
     }
+    if (auto *guarded = dynamic_cast<GuardedHttpServer *>(m_http.get()))
+        guarded->applyBacklog();
     return {};
 }
 

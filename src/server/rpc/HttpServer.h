@@ -12,9 +12,11 @@ namespace tessaro::server {
 
 class MethodTable;
 class ServerContext;
+class WorkerGate;
 
-// The HTTP endpoint: POST /rpc/<MethodName> with a CBOR body, answered by dispatchCall on a pool
-// of worker threads. https when the settings name a certificate and a key.
+// The HTTP endpoint: POST /rpc/<MethodName> with a CBOR body, answered by dispatchCall, at most
+// worker_threads calls at a time. Plain http runs on GuardedHttpServer (request deadline,
+// connection caps); https when the settings name a certificate and a key.
 class HttpServer
 {
 public:
@@ -31,6 +33,7 @@ public:
 private:
     ServerContext &m_context;
     const MethodTable &m_methods;
+    std::unique_ptr<WorkerGate> m_gate;
     std::unique_ptr<httplib::Server> m_http;
     int m_port = 0;
 };

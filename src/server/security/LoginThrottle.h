@@ -8,20 +8,35 @@
 
 namespace tessaro::server {
 
-// Slows down password guessing: after `freeFailures` consecutive failures for one key (account
-// set and peer address), further attempts are refused until a delay has passed; the delay
-// doubles with every further failure, up to one hour. A success clears the key.
+// Slows down password guessing: after `freeFailures` consecutive failures for one key, further
+// attempts are refused until a delay has passed; the delay doubles with every further failure,
+// up to one hour. A success clears the key.
+//
+// Logins count three ways apart (attempt): per account-set name and address as above; per
+// address alone (many names guessed from one place) after four times the free failures; per
+// name alone (one name guessed from many places) after four times the free failures, with a
+// delay of at most five minutes so that nobody can keep an account set's users out for long.
+// Beyond `failuresPerMinute` failures of the whole server in a minute, every login waits
+// until that minute is over. A success clears its name-and-address and its address counts.
 class LoginThrottle
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    LoginThrottle(int freeFailures, int delaySeconds) : m_freeFailures(freeFailures), m_delay(delaySeconds) {}
+    LoginThrottle(int freeFailures, int delaySeconds, int failuresPerMinute = 600)
+        : m_freeFailures(freeFailures), m_delay(delaySeconds), m_failuresPerMinute(failuresPerMinute)
+    {
+    }
 
     // Seconds the caller must still wait; 0 when an attempt is allowed now.
     int secondsToWait(const QString &key, Clock::time_point now = Clock::now());
     void recordFailure(const QString &key, Clock::time_point now = Clock::now());
     void recordSuccess(const QString &key);
+
+    // A login of `name` (a valid name, or empty for one that cannot exist) from `address`.
+    int attemptWait(const QString &name, const QString &address, Clock::time_point now = Clock::now());
+    void attemptFailed(const QString &name, const QString &address, Clock::time_point now = Clock::now());
+    void attemptSucceeded(const QString &name, const QString &address);
 
 private:
     struct Entry
@@ -29,10 +44,16 @@ private:
         int failures = 0;
         Clock::time_point blockedUntil{};
     };
+    int waitLocked(const QString &key, Clock::time_point now) const;
+    void failLocked(const QString &key, int freeFailures, int maxSeconds, Clock::time_point now);
+
     std::mutex m_mutex;
     QHash<QString, Entry> m_entries;
     int m_freeFailures;
     int m_delay;
+    int m_failuresPerMinute;
+    Clock::time_point m_minuteStart{};
+    int m_minuteFailures = 0;
 };
 
 }

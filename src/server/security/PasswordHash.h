@@ -18,8 +18,14 @@ struct PasswordHashCost
 // Initialises libsodium once; safe to call from any thread.
 bool initSecurity();
 
+// Hashing and checking: at most setConcurrentPasswordHashes() of them run at once (each takes
+// 64 MiB and a core for a tenth of a second); further callers wait their turn.
 QString hashPassword(const QString &password, PasswordHashCost cost = PasswordHashCost::interactive());
 bool verifyPassword(const QString &encodedHash, const QString &password);
+void setConcurrentPasswordHashes(int count);
+// Waits about as long as a password check takes, without computing one: the answer for a name
+// that does not exist costs the same time as a wrong password.
+void spendVerifyTime();
 
 // Unguessable random non-zero positive 63-bit value (session codes, public keys).
 std::int64_t randomPositiveInt64();

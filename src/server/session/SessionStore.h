@@ -16,12 +16,15 @@ struct Session
     int employeeNo = 0; // 0 until an employee has logged in
 };
 
-// Sessions live in system.db so that a restarted server still knows them. A session is opened by
-// a successful account-set check and expires after a period without calls.
+// Sessions live in system.db so that a restarted server still knows them; only the SHA-256 of
+// each code is stored, so the file does not hand out live sessions. A session is opened by a
+// successful account-set check and ends after a period without calls, at the end of its
+// lifetime however busy, at a logout, when the account set's password changes and when its
+// employee's password is set by someone else or the employee is stopped.
 class SessionStore
 {
 public:
-    SessionStore(const DataFolder &folder, int idleSeconds);
+    SessionStore(const DataFolder &folder, int idleSeconds, int lifetimeSeconds = 7 * 24 * 60 * 60);
 
     std::int64_t open(const QString &accountSet);
     // The live session with this code, touched; nullopt when unknown or expired.
@@ -30,10 +33,16 @@ public:
     void close(std::int64_t code);
     // Removes every session of an account set (after its password changed).
     void closeAll(const QString &accountSet);
+    // Removes the sessions of one employee but the one given (after their password was set).
+    void closeEmployee(const QString &accountSet, int employeeNo, std::int64_t exceptCode = 0);
+
+    // What is stored for a code.
+    static QString codeHash(std::int64_t code);
 
 private:
     QString m_path;
     std::int64_t m_idleSeconds;
+    std::int64_t m_lifetimeSeconds;
 };
 
 }

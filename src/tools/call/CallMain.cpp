@@ -221,7 +221,13 @@ int callMain(int argc, char *argv[])
             return ExitFailed;
     }
     CallOutcome outcome;
-    if (!perform(rpc, *method, withLeading(*method, code, std::move(*own)), outcome))
+    const bool performed = perform(rpc, *method, withLeading(*method, code, std::move(*own)), outcome);
+    // The session opened for this one call ends with it.
+    if (code != 0 && method->name != QLatin1StringView("InterfaceLogout")) {
+        const MethodInfo &logout = *protocol::findMethod(u"InterfaceLogout");
+        rpc.call(logout, withLeading(logout, code, {}));
+    }
+    if (!performed)
         return ExitFailed;
     if (parser.isSet(QStringLiteral("json")))
         out() << formatReplyJson(*method, outcome.reply);

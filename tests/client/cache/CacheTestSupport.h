@@ -122,7 +122,11 @@ public:
             return false;
         const qint64 code = openSession(rpc, name, QStringLiteral("pw"));
         loginState().UserDatabaseCode = code;
-        return code > 0;
+        // Reads need an employee on the session: the administrator logs in as the login dialog does.
+        return code > 0
+            && callMethod(rpc, "InterfaceEmployeeLogin", {protocol::Value::fromInteger(1), protocol::Value::fromString(QString())}, code)
+                       .reply.result.toInteger()
+                   == 0;
     }
 
     int serverEditCount()

@@ -494,7 +494,8 @@ TEST_F(ServerMethodWrappersTest, EveryWrapperFailsWithTheValueOfItsKind)
           ServerCheckDatabase(SetName, SetPassword, i64, i64, s, b, b, b)}) {
         EXPECT_EQ(failureText, QStringLiteral("无法连接到服务器。"));
     }
-    covered << QStringLiteral("ServerCreateUserDatabase") << QStringLiteral("ServerCheckDatabase");
+    covered << QStringLiteral("ServerCreateUserDatabase") << QStringLiteral("ServerCheckDatabase")
+            << QStringLiteral("InterfaceLogout");  // its own test below
     messages.clear();
     const QDateTime before = QDateTime::currentDateTime();
     const QDateTime clock = ServerGetServerDateTime();
@@ -509,6 +510,25 @@ TEST_F(ServerMethodWrappersTest, EveryWrapperFailsWithTheValueOfItsKind)
             EXPECT_TRUE(covered.contains(QString(m.name))) << "no case for " << QString(m.name).toStdString();
         }
     }
+}
+
+// The shut-down's logout ends the session on the server and shows nothing, whatever happens.
+TEST_F(ServerMethodWrappersTest, LogoutEndsTheSessionSilently)
+{
+    const qint64 code = login();
+    ASSERT_GT(code, 0);
+    messages.clear();
+    InterfaceLogout();
+    EXPECT_EQ(loginState().UserDatabaseCode, 0);
+    EXPECT_TRUE(messages.errors.isEmpty());
+    loginState().UserDatabaseCode = code;
+    expectRefusedSession("after logout");
+    loginState().UserDatabaseCode = login();
+    proxy->setMode(FaultProxy::Mode::Drop);
+    messages.clear();
+    InterfaceLogout();
+    EXPECT_TRUE(messages.errors.isEmpty());
+    proxy->setMode(FaultProxy::Mode::PassThrough);
 }
 
 TEST_F(ServerMethodWrappersTest, ApplyUpdatesWithoutChangesSendsNothing)

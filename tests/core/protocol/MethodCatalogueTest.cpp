@@ -39,7 +39,7 @@ TEST(MethodCatalogue, holdsEveryMethodOfEveryGroupInOrder)
         {"ServerCheckDatabase", "ServerCreateUserDatabase",
          "Interface_UserDatabase_IsAllowClientCreate", "InterfaceUserDatabaseModifyPassword",
          "InterfaceGetUserDatabaseInfo", "InterfaceEmployeeModifyPassword",
-         "InterfaceEmployeeLogin"},
+         "InterfaceEmployeeLogin", "InterfaceLogout"},
         {"InterfaceGetSystemDataEditCount", "InterfaceGetSystemDataByIndex",
          "InterfaceGetSystemParameter", "ServerModuleTableAddField",
          "InterfaceModuleRecordSaveGUID"},

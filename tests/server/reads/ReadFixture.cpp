@@ -52,7 +52,11 @@ ReadServer::ReadServer(const QStringList &serverArgs, const QString &settings)
         return;
     }
     m_session = openSession(*m_rpc, QStringLiteral("reads"), QStringLiteral("pw"));
-    m_ok = m_session > 0;
+    // Reads need an employee: the administrator, as the client's login dialog does.
+    m_ok = m_session > 0
+        && callMethod(*m_rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, m_session)
+                   .reply.result.toInteger()
+               == 0;
 }
 
 QString ReadServer::databasePath() const

@@ -60,7 +60,9 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
         server::SqliteDb w = server::SqliteDb::open(dbPath);
         w.exec("UPDATE Employee SET StopFlag=1 WHERE EmployeeNo=3");
     }
-    EXPECT_EQ(insertRights(deputy, 2), 403);
+    // ... and its session ends with the refusal.
+    EXPECT_EQ(callMethod(rpc, "ServerInsertEmployeeModuleRight", {Value::fromInteger(2)}, deputy).httpStatus, 403);
+    EXPECT_EQ(callMethod(rpc, "ServerInsertEmployeeModuleOperationRight", {Value::fromInteger(2)}, deputy).httpStatus, 401);
 
     server::SqliteDb db = server::SqliteDb::open(dbPath, server::SqliteDb::Mode::ReadOnly);
     auto count = [&](const char *sql) {

@@ -48,6 +48,9 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
     protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_EQ(test::createAccountSet(rpc, QStringLiteral("comb"), QStringLiteral("pw")), QString());
     const std::int64_t code = test::openSession(rpc, QStringLiteral("comb"), QStringLiteral("pw"));
+    ASSERT_EQ(callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code)
+                  .reply.result.toInteger(),
+              0);
     {
         server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/comb.db"));
         db.exec("INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1,'01','衬衫');"

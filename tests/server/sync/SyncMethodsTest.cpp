@@ -26,6 +26,10 @@ protected:
         ASSERT_EQ(test::createAccountSet(*rpc, QStringLiteral("sync"), QStringLiteral("pw")), QString());
         code = test::openSession(*rpc, QStringLiteral("sync"), QStringLiteral("pw"));
         ASSERT_GT(code, 0);
+        // Reads need an employee on the session: the administrator, as the login dialog does.
+        ASSERT_EQ(callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code)
+                      .reply.result.toInteger(),
+                  0);
     }
     void TearDown() override
     {
