@@ -173,8 +173,8 @@ void TfrmEmployeeLogin::showEvent(QShowEvent *event)
         if (edtPassword->text().isEmpty())
             edtPassword->setText(m_storedPassword);
         ckbRememberPassword->setChecked(readSettingBool(QStringLiteral("RememberPassword")));
-        applyStoredAutoLogin();
         employeeChanged();
+        applyStoredAutoLogin();
     }
     TLoginDialogBase::showEvent(event);
 }

@@ -245,6 +245,27 @@ TEST_F(LoginTest, AccountSetWindowSendsTheNameTrimmedAndShowsTheServersRefusal)
     EXPECT_EQ(loginState().UserDatabaseName, QStringLiteral("demo"));
 }
 
+// Typed as a user does on a first start: the window opens with the focus in the name, Tab goes
+// to the password, Enter logs in.
+TEST_F(LoginTest, AccountSetWindowIsFilledByKeyboardFromTheFirstInput)
+{
+    remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), port);
+    loginState().ServerHostName = QStringLiteral("127.0.0.1");
+    loginState().ServerPortNo = port;
+    TfrmSelectUserDatabase form;
+    form.show();
+    ASSERT_TRUE(activateWindow(&form));
+    EXPECT_EQ(form.focusWidget(), form.edtDatabaseName);
+    typeThroughWindow(&form, QStringLiteral("demo"));
+    keyThroughWindow(&form, Qt::Key_Tab);
+    typeThroughWindow(&form, QStringLiteral("123"));
+    EXPECT_EQ(form.edtDatabaseName->text(), QStringLiteral("demo"));
+    EXPECT_EQ(form.edtPassword->text(), QStringLiteral("123"));
+    keyThroughWindow(&form, Qt::Key_Return);
+    EXPECT_TRUE(form.IsOK) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(loginState().UserDatabaseName, QStringLiteral("demo"));
+}
+
 TEST_F(LoginTest, NewAccountSetNamesFollowTheRules)
 {
     TfrmCreateUserDatabase form;

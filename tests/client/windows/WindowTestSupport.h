@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowKeys.h"
+
 #include "client/windows/base/ModuleLookup.h"
 #include "client/windows/base/ModuleRights.h"
 #include "client/windows/messages/MessageOperations.h"

@@ -121,12 +121,57 @@ bool hasKeyPreview(const QWidget *window)
     return window && window->property(KeyPreviewProperty).toBool();
 }
 
+QWidget *FirstEmptyInput(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        if (edit->isVisibleTo(window) && edit->isEnabled() && !edit->isReadOnly() && edit->text().isEmpty()
+            && edit->focusPolicy() != Qt::NoFocus && !edit->property(NoFirstFocusProperty).toBool()
+            && !qobject_cast<QComboBox *>(edit->parentWidget()))
+            return edit;
+    }
+    return nullptr;
+}
+
+bool FocusFirstEmptyInput(QWidget *window)
+{
+    QWidget *input = FirstEmptyInput(window);
+    if (input)
+        input->setFocus(Qt::OtherFocusReason);
+    return input;
+}
+
+namespace {
+
+// Puts the focus into the first empty input when a dialog first shows; the dialog's own show
+// handler runs afterwards and may put it elsewhere.
+class FirstFocusFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            FocusFirstEmptyInput(static_cast<QWidget *>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}
+
 void InitDialogForm(QWidget *window)
 {
     if (!window)
         return;
     TranslateWindowTexts(window);
     setKeyPreview(window, true);
+    window->installEventFilter(new FirstFocusFilter(window));
     ApplyImageIndexes(window);
     QRect area;
     if (QWidget *main = mainWindow(); main && main->isVisible())

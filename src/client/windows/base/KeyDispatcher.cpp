@@ -165,11 +165,17 @@ protected:
         default:
             return false;
         }
-        // A key press that no widget accepts travels up to the parents; dispatch it once.
+        // A key press reaches the top-level QWindow first, then the focused widget, and when no
+        // widget accepts it, the widget's parents, all as the same event. A press arriving at a
+        // QWindow starts a new delivery; it is dispatched once, at the first widget it reaches.
+        if (!watched->isWidgetType()) {
+            m_seen = nullptr;
+            return false;
+        }
         if (event == m_seen)
             return false;
         m_seen = event;
-        if (!watched->isWidgetType() || QApplication::activePopupWidget())
+        if (QApplication::activePopupWidget())
             return false;
         QWidget *form = KeyHandlerWindowOf(static_cast<QWidget *>(watched));
         if (!form || !form->isEnabled())

@@ -280,7 +280,7 @@ TEST_F(ListWindowTest, ASupplierUsedByGoodsIsNotDeleted)
     list->DeleteBaseDataRecords();
     ASSERT_EQ(shownMessages.size(), 2);
     EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("商品"))) << shownMessages[1].toStdString();
-    EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("G100"))) << shownMessages[1].toStdString();
+    EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("G100 棉质衬衫"))) << shownMessages[1].toStdString();
     EXPECT_EQ(shownTexts(list, "SupplierCode"), QStringList{QStringLiteral("S01")});
     // One message only: the wrapper's own hint is held back.
     EXPECT_TRUE(messages.errors.isEmpty() && messages.hints.isEmpty()) << (messages.errors + messages.hints).join(u'\n').toStdString();
