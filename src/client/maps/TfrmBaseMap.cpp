@@ -311,8 +311,8 @@ void TfrmBaseMap::ItemClicked(const MapItemRecordType &item)
         return;
     QPointer<TfrmBaseMap> self(this);
     TfrmBase *opened = nullptr;
-    OpenModuleForm(item.ModuleNo, QString(), opened);
-    if (self && opened != self.data())
+    // The map makes way for the module it opened; when nothing opened it stays.
+    if (OpenModuleForm(item.ModuleNo, QString(), opened) && opened && self && opened != self.data())
         close();
 }
 

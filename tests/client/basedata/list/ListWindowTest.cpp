@@ -227,6 +227,25 @@ TEST_F(ListWindowTest, AnotherClientsChangeShowsAfterTheNextSearch)
     list->grab();  // paints every visible cell of the rows as they are now
 }
 
+// With the server gone, a search keeps the rows shown, says so once, and counts as no refresh.
+TEST_F(ListWindowTest, ASearchWithoutTheServerSaysSoOnceAndRefreshesNothing)
+{
+    addCustomer(QStringLiteral("C001"), QStringLiteral("华联商场"));
+    TfrmBaseData *list = openList(QStringLiteral("frmCustomer"));
+    ASSERT_TRUE(list);
+    const QDateTime refreshed = list->LastSearchTime;
+    const QString searchCaption = list->btnSearch->text();
+    ASSERT_TRUE(refreshed.isValid());
+    messages.errors.clear();
+    proxy->stop();
+    list->procSearch();
+    EXPECT_EQ(messages.errors.size(), 1) << messages.errors.join(u'\n').toStdString();
+    EXPECT_EQ(list->LastSearchTime, refreshed);
+    EXPECT_EQ(list->btnSearch->text(), searchCaption);
+    EXPECT_EQ(shownTexts(list, "CustomerCode"), QStringList{QStringLiteral("C001")});
+    messages.errors.clear();
+}
+
 TEST_F(ListWindowTest, ThreeDeletedRowsGoToTheRecycleBinAndOneComesBack)
 {
     for (int i = 1; i <= 4; ++i)
