@@ -10,6 +10,7 @@
 #include "client/remote/ServerConnection.h"
 #include "client/selection/SelectionHooks.h"
 #include "client/windows/base/KeyDispatcher.h"
+#include "client/windows/base/WindowProbe.h"
 #include "client/windows/messages/WidgetRemoteMessages.h"
 #include "core/util/IniAccess.h"
 #include "core/util/LocalFolders.h"
@@ -72,6 +73,7 @@ bool PrepareStartUp(bool quiet, QString *error)
     loginState().DeveloperMode = ReadDeveloperMode();
     RegisterWindowClasses();
     installHotKeyFilter();
+    InstallWindowProbe();
     return true;
 }
 
