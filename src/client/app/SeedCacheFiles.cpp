@@ -209,7 +209,7 @@ QStringList SystemDataSearchFolders()
     if (const QString source = QDir::cleanPath(QStringLiteral(TESSARO_SOURCE_SYSTEMDATA)); !folders.contains(source))
         folders << source;
 #endif
-    for (const QString installed : {QStringLiteral("/usr/local/share/tessaro/systemdata"), QStringLiteral("/usr/share/tessaro/systemdata")}) {
+    for (const QString &installed : {QStringLiteral("/usr/local/share/tessaro/systemdata"), QStringLiteral("/usr/share/tessaro/systemdata")}) {
         if (!folders.contains(installed))
             folders << installed;
     }

@@ -260,7 +260,8 @@ void TfrmMain::ShowStartHint()
     const QString br = QStringLiteral("\r\n");
     const TModuleClass *map = GetModuleByCode(QString::fromLatin1(SystemMapCode));
     const QString mapName = TranslateText(map ? map->ModuleName : QStringLiteral("系统导航"));
-    ShowFloatMessage(TranslateText("按下") + QStringLiteral("【Ctrl + Tab】") + TranslateText("选择") + QStringLiteral("【")
+    // Beside the navigation map, which opens at the same time, not over it.
+    ShowFloatMessageAside(TranslateText("按下") + QStringLiteral("【Ctrl + Tab】") + TranslateText("选择") + QStringLiteral("【")
                      + TranslateText("模块") + QStringLiteral("】") + br + br + TranslateText("按下") + QStringLiteral("【")
                      + QStringLiteral("Ctrl + Win") + QStringLiteral("】") + TranslateText("返回") + QStringLiteral("【")
                      + mapName + QStringLiteral("】") + br + br

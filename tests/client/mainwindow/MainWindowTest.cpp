@@ -9,6 +9,7 @@
 #include "client/mainwindow/UnsavedDocuments.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/messages/TfrmFloatMessage.h"
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
 #include "core/metadata/Modules.h"
@@ -206,6 +207,26 @@ TEST_F(MainWindowTest, TabsOneTabPerModuleOtherTabsClosedAndTheLastRunsTabsReope
     // A window closed with Esc (its close) takes its tab along.
     FindFormByName(QStringLiteral("frmCompany"))->close();
     EXPECT_TRUE(main->tabNames().isEmpty());
+}
+
+// The hint shown after the login sits beside the navigation map, not over it, and a click puts
+// it away.
+TEST_F(MainWindowTest, TheStartHintLeavesTheMapFreeAndGoesOnAClick)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1"))) << messages.join(u'\n').toStdString();
+    QWidget *map = FindFormByName(QStringLiteral("frmMapSystemNavigation"));
+    ASSERT_TRUE(map && map->isVisible());
+    TfrmFloatMessage *hint = nullptr;
+    for (TfrmFloatMessage *m : floatMessagePool()) {
+        if (m->isVisible() && m->text().contains(QStringLiteral("Ctrl + Tab")))
+            hint = m;
+    }
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->frameGeometry().intersects(map->frameGeometry()))
+        << "hint " << hint->x() << "," << hint->y() << " " << hint->width() << "x" << hint->height() << "; map " << map->x()
+        << "," << map->y() << " " << map->width() << "x" << map->height();
+    clickThroughWindow(hint, hint->rect().center());
+    EXPECT_TRUE(waitFor([hint] { return !hint->isVisible(); }));
 }
 
 TEST_F(MainWindowTest, ClosingWithAnUnsavedDocumentAsksAndADismissedQuestionKeepsTheProgramOpen)

@@ -690,6 +690,8 @@ void TfrmBaseData::procSearch()
         if (auto *search = qobject_cast<TSearchFieldControl *>(printing))
             search->clear();
     }
+    // The order the user chose survives the search (setting the rows resets the grid's markers).
+    m_keptSortMarkers = dbgDetail->sortMarkers();
     dbgDetail->setDataSet(nullptr);
     m_rows = nullptr;
     // Whether the server answered: a search that could not reach it shows the rows held, says so
@@ -816,8 +818,15 @@ void TfrmBaseData::BaseDataSortDataSet()
                && m_rows->fieldIndex(keys[0].trimmed()) >= 0) {
         dbgDetail->setSortMarkers({SortKey{m_rows->fieldIndex(keys[0].trimmed())}, SortKey{serial}});
     } else {
-        dbgDetail->SortGridByMarkers();
+        bool kept = !m_keptSortMarkers.isEmpty();
+        for (const SortKey &k : std::as_const(m_keptSortMarkers))
+            kept = kept && k.column >= 0 && k.column < m_rows->fieldCount();
+        if (kept)
+            dbgDetail->setSortMarkers(m_keptSortMarkers);
+        else
+            dbgDetail->SortGridByMarkers();
     }
+    m_keptSortMarkers.clear();
 }
 
 void TfrmBaseData::BaseDataProcedureOnTime()

@@ -156,6 +156,27 @@ void TfrmFloatMessage::changeEvent(QEvent *event)
         hide();
 }
 
+void TfrmFloatMessage::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    m_hideTimer->stop();
+    hide();
+}
+
+void ShowFloatMessageAside(const QString &text)
+{
+    TfrmFloatMessage *message = takeFromPool();
+    message->showMessage(text, 16, true, QPoint(), false);
+    QRect area;
+    QWidget *main = mainWindow();
+    if (main && main->isVisible())
+        area = main->geometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        message->move(area.right() - message->width() - 20, area.bottom() - message->height() - 40);
+}
+
 void ShowFloatMessage(const QString &text)
 {
     takeFromPool()->showMessage(text, 32, true, QPoint(), false);

@@ -40,6 +40,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A click puts the message away.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString m_text;
@@ -54,6 +56,9 @@ private:
 
 // At the main window (or the screen before it exists): centred, font size 32.
 void ShowFloatMessage(const QString &text);
+// A hint beside the work, not over it: 16 points, in the bottom right corner of the main window
+// (of the screen without one). A click puts it away.
+void ShowFloatMessageAside(const QString &text);
 // At the grid's client point (x, y): left-aligned, font size 18.
 void ShowFloatMessageAtGridCell(QWidget *grid, const QString &text, int x, int y);
 // At the control's client point (x, y): left-aligned, font size 8, black background.

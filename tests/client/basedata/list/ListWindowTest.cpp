@@ -22,6 +22,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/Modules.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +226,27 @@ TEST_F(ListWindowTest, AnotherClientsChangeShowsAfterTheNextSearch)
     EXPECT_EQ(shownTexts(list, "CustomerName"), QStringList{QStringLiteral("第二个客户")});
     EXPECT_EQ(list->keyOfRow(list->dbgDetail->currentSourceRow()), second);
     list->grab();  // paints every visible cell of the rows as they are now
+}
+
+// A title clicked sorts the list; the order stays when the list searches again (as after a save).
+TEST_F(ListWindowTest, TheChosenOrderSurvivesTheNextSearch)
+{
+    addCustomer(QStringLiteral("C001"), QStringLiteral("华联商场"));
+    addCustomer(QStringLiteral("C002"), QStringLiteral("百货大楼"));
+    addCustomer(QStringLiteral("C003"), QStringLiteral("华润超市"));
+    TfrmBaseData *list = openList(QStringLiteral("frmCustomer"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(activate(list));
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("CustomerName"));
+    ASSERT_GE(column, 0);
+    QHeaderView *header = list->dbgDetail->horizontalHeader();
+    clickThroughWindow(header->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                                  header->height() / 2));
+    const QStringList byName{QStringLiteral("C003"), QStringLiteral("C001"), QStringLiteral("C002")};
+    ASSERT_TRUE(waitFor([&] { return shownTexts(list, "CustomerCode") == byName; }))
+        << shownTexts(list, "CustomerCode").join(u',').toStdString();
+    list->procSearch();
+    EXPECT_EQ(shownTexts(list, "CustomerCode"), byName);
 }
 
 // With the server gone, a search keeps the rows shown, says so once, and counts as no refresh.
