@@ -132,7 +132,7 @@ QString checkTarget(QWidget *window, const HotKeyTarget &target, ModalRecorder &
             return name + QStringLiteral(": no selection pop-up (") + modals.titles.join(u',') + u')';
         return QString();
     }
-    if (!guard || guard->focusWidget() != w)
+    if (!guard || !guard->focusWidget() || (guard->focusWidget() != w && !w->isAncestorOf(guard->focusWidget())))
         return name + QStringLiteral(": no focus (focus at ")
             + (guard && guard->focusWidget() ? guard->focusWidget()->objectName() : QStringLiteral("none")) + u')';
     return QString();

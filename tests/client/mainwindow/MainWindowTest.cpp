@@ -229,6 +229,30 @@ TEST_F(MainWindowTest, TheStartHintLeavesTheMapFreeAndGoesOnAClick)
     EXPECT_TRUE(waitFor([hint] { return !hint->isVisible(); }));
 }
 
+// The menu captions of the title show whole, at a narrow and a wide window.
+TEST_F(MainWindowTest, MenuCaptionsAreNotClipped)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1"))) << messages.join(u'\n').toStdString();
+    for (const int width : {1024, 1440}) {
+        main->resize(width, 768);
+        QApplication::processEvents();
+        QStringList clipped;
+        int captions = 0;
+        for (QLabel *label : main->findChildren<QLabel *>()) {
+            if (!label->objectName().startsWith(QLatin1String("dynamicMenuLabel_")) || !label->isVisible())
+                continue;
+            ++captions;
+            const QFontMetrics metrics(label->font());
+            const QRect needed = label->wordWrap() ? metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text())
+                                                   : QRect(0, 0, metrics.horizontalAdvance(label->text()), metrics.height());
+            if (needed.width() > label->width() || needed.height() > label->height())
+                clipped << label->text() + QStringLiteral(" at ") + QString::number(width);
+        }
+        EXPECT_GE(captions, 5);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u',').toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ClosingWithAnUnsavedDocumentAsksAndADismissedQuestionKeepsTheProgramOpen)
 {
     ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));

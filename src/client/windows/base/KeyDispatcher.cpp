@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
@@ -101,6 +102,13 @@ bool dispatchToComponents(QWidget *form, const QString &hotKey)
                     buttonEdit->setFocus(Qt::ShortcutFocusReason);
                     buttonEdit->clickButton();
                 }
+                return true;
+            }
+            continue;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (EndsWithHotKey(combo->placeholderText(), hotKey) && combo->isEnabled()) {
+                combo->setFocus(Qt::ShortcutFocusReason);
                 return true;
             }
             continue;

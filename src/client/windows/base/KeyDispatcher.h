@@ -16,7 +16,7 @@ namespace tessaro {
 //  4. Otherwise "(" + HotKeyText + ")" is matched against the window's components in creation
 //     order; the first visible one that matches acts: a push button whose caption or tool tip
 //     (blanks removed) ends with it is clicked when it is enabled; a click label runs its click
-//     handler; an edit whose placeholder ends with it gets the focus (a button edit also has its
+//     handler; an edit or a combo box whose placeholder ends with it gets the focus (a button edit also has its
 //     button pressed unless it is read-only); a radio button is checked; a grid carrying the
 //     hot key on a column focuses that column and runs its edit button.
 // Errors inside are swallowed (not handled).
