@@ -176,17 +176,17 @@ TEST_F(LoginTest, LanguageSwitchRebuildsTheServerWindowWithoutAServerCall)
     ASSERT_TRUE(proxy.start());
     // The first window: switch to English; the second: cancel.
     QStringList titles;
-    whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *w) {
+    whenShown(QStringLiteral("frmSelectServer"), [this, &titles](QWidget *w) {
         titles.append(w->windowTitle());
         auto *combo = child<QComboBox>(w, "cmbLanguage");
         ASSERT_GE(combo->count(), 2);
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-    });
-    QTimer::singleShot(300, [this, &titles] {
-        whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *w) {
-            titles.append(w->windowTitle());
-            child<QPushButton>(w, "btnCancel")->click();
+        // The switch closed this window at once: the next one shown is the rebuilt window.
+        EXPECT_FALSE(w->isVisible());
+        whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *next) {
+            titles.append(next->windowTitle());
+            child<QPushButton>(next, "btnCancel")->click();
         });
     });
     loginPresets() = LoginPresets{};

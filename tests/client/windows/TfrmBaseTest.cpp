@@ -166,11 +166,19 @@ TEST_F(TfrmBaseTest, OpensAsTabFreeAndModalAndClosesWithEsc)
 
     // Modally: showModal returns when Esc closes the window.
     bool wasModal = false;
-    QTimer::singleShot(50, form, [&] {
+    QTimer modal;
+    modal.setInterval(10);
+    QObject::connect(&modal, &QTimer::timeout, form, [&] {
+        if (!form->isVisible())
+            return;
+        modal.stop();
         wasModal = form->isShownModal() && QApplication::activeModalWidget() == form;
-        pressKey(form->save, Qt::Key_Escape);
+        form->save->setFocus();
+        keyThroughWindow(form, Qt::Key_Escape);
     });
+    modal.start();
     form->showModal();
+    modal.stop();
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(form->isShownModal());
     EXPECT_FALSE(form->isVisible());
