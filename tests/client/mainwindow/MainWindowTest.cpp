@@ -7,6 +7,8 @@
 #include "client/mainwindow/PeriodicProcedures.h"
 #include "client/mainwindow/ServerClock.h"
 #include "client/mainwindow/UnsavedDocuments.h"
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
+#include "client/basedata/list/TfrmBaseData.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
@@ -251,6 +253,44 @@ TEST_F(MainWindowTest, MenuCaptionsAreNotClipped)
         EXPECT_GE(captions, 5);
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u',').toStdString();
     }
+}
+
+// 王磊 (4) sells and may only look at the goods: the real list offers no changes, its hot keys do
+// nothing, and Enter on a row shows the goods read-only.
+TEST_F(MainWindowTest, ASalesClerkLooksAtTheGoodsListWithoutChangingIt)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("4"), QStringLiteral("123"))) << messages.join(u'\n').toStdString();
+    messages.clear();
+    TfrmBase *form = nullptr;
+    ASSERT_TRUE(main->LoadTabForm(QStringLiteral("frmGoods"), QString(), form)) << messages.join(u'\n').toStdString();
+    auto *list = qobject_cast<TfrmBaseData *>(form);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->dbgDetail->visibleRows().size(), 0u);
+    for (QWidget *button : {static_cast<QWidget *>(list->btnAdd), static_cast<QWidget *>(list->btnEdit),
+                            static_cast<QWidget *>(list->btnDelete)})
+        EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
+    QStringList opened;
+    bool saveOffered = true;
+    auto watch = [&] {
+        whenShown(QStringLiteral("frmGoodsEdit"), [&](QWidget *w) {
+            opened << w->windowTitle();
+            auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+            saveOffered = edit && edit->btnSave->isVisible() && edit->btnSave->isEnabled();
+            w->close();
+        });
+    };
+    watch();
+    ASSERT_TRUE(activateWindow(main));
+    list->dbgDetail->setFocus();
+    for (const int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3})
+        keyThroughWindow(list, key);
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    keyThroughWindow(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_TRUE(opened.first().startsWith(QStringLiteral("查看"))) << opened.first().toStdString();
+    EXPECT_FALSE(saveOffered);
 }
 
 TEST_F(MainWindowTest, ClosingWithAnUnsavedDocumentAsksAndADismissedQuestionKeepsTheProgramOpen)
