@@ -344,6 +344,16 @@ TEST_F(LoginTest, AStoppedEmployeeIsRefusedAfterACorrectPassword)
     ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
     // The administrator stops employee 5 (赵海燕, password "123").
     ASSERT_EQ(setStopFlag(5, true), 0) << messages.join(u'\n').toStdString();
+    // The demo server is shared by the tests of this program: the employee is put back however
+    // this test ends.
+    struct PutBack
+    {
+        ~PutBack()
+        {
+            remote::InterfaceEmployeeLogin(1, QString());
+            EXPECT_EQ(setStopFlag(5, false), 0);
+        }
+    } putBack;
     messages.clear();
     {
         TfrmEmployeeLogin form;
@@ -355,9 +365,6 @@ TEST_F(LoginTest, AStoppedEmployeeIsRefusedAfterACorrectPassword)
         EXPECT_FALSE(form.IsOK);
         EXPECT_NE(loginState().EmployeeNo, 5);
     }
-    // Put it back for the other tests.
-    ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
-    EXPECT_EQ(setStopFlag(5, false), 0);
 }
 
 TEST_F(LoginTest, AVersionMismatchEndsTheProgramWithItsMessage)
