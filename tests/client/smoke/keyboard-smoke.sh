@@ -79,7 +79,7 @@ click_on() {
 # Puts the pointer over the window (without a window manager the keyboard follows the pointer).
 point_at_window() {
   local at
-  at=$(grep -E -- "^window	$1	" "$PROBE" | head -1 | awk -F'\t' '{ printf "%d %d\n", $8 + 4, $9 + 4 }')
+  at=$(grep -E -- "^window	$1	" "$PROBE" | head -1 | awk -F'\t' '{ printf "%d %d\n", $7 + 10, $8 + 10 }')
   [[ -n "$at" ]] || fail "no window $1"
   # shellcheck disable=SC2086
   xdotool mousemove --sync $at
@@ -136,10 +136,14 @@ click_on '^link	[^	]*	[^	]*	商品资料'
 wait_probe '^link	[^	]*	[^	]*	商品( \(|	)' 30 || fail "the goods map did not open"
 click_on '^link	[^	]*	[^	]*	商品( \(|	)'
 wait_probe '^row	dbgDetail	' 30 || fail "the goods list did not open"
-BEFORE=$(grep -E '^row	dbgDetail	' "$PROBE" | head -1)
 
 step "F2 on a row opens the goods editor"
-point_at_window '[^	]*'
+# A click on the first row, as a user picks a row; then F2.
+AT=$(grep -E '^row	dbgDetail	' "$PROBE" | head -1 | awk -F'\t' '{ printf "%d %d\n", $3 + $5 / 3, $4 + 12 }')
+# shellcheck disable=SC2086
+xdotool mousemove --sync $AT click 1
+sleep 0.5
+BEFORE=$(grep -E '^row	dbgDetail	' "$PROBE" | head -1)
 key F2
 wait_probe '^window	frmGoodsEdit[^	]*	[^	]*	1	' 30 || fail "no goods editor"
 EDITOR=$(grep -E '^window	frmGoodsEdit' "$PROBE" | head -1 | cut -f2)

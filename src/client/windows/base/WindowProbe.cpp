@@ -74,7 +74,8 @@ void describeWindow(QWidget *window, QString &out)
                     continue;
                 cells << view->model()->index(current.row(), column).data().toString();
             }
-            out += line({QStringLiteral("row"), name, cells.join(QStringLiteral(" | "))});
+            out += QStringLiteral("row\t") + clean(name) + u'\t' + place(view->viewport()) + u'\t'
+                + clean(cells.join(QStringLiteral(" | "))) + u'\n';
         } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w);
                    memo && memo->isReadOnly() && window->objectName() == QLatin1String("frmMessageDialog")) {
             out += line({QStringLiteral("message"), memo->toPlainText()});

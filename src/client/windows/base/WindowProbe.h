@@ -15,7 +15,8 @@ namespace tessaro {
 //   button  <object name> <class> <text> <x> <y> <w> <h>        (push and tool buttons)
 //   link    <object name> <class> <text> <x> <y> <w> <h>        (click labels: map items, links)
 //   input   <object name> <class> <text> <x> <y> <w> <h> <placeholder>   (line inputs)
-//   row     <object name of the grid> <the current row's shown cells joined by " | ">
+//   row     <object name of the grid> <x> <y> <w> <h of its rows' area> <the current row's shown
+//           cells joined by " | ">
 //   message <text>                                               (the text of a message dialog)
 // Places are global screen pixels; tabs and line breaks in texts become blanks. Nothing is
 // written (and no timer runs) without the variable.
