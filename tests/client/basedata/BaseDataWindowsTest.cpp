@@ -382,8 +382,9 @@ TEST_F(DemoWindowsTest, TheRefusalOfGoodsInStockNamesTheStockRow)
     EXPECT_TRUE(message.contains(QStringLiteral("【") + user->ModuleName + QStringLiteral("】"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("JX000002"))) << message.toStdString();
     EXPECT_TRUE(message.contains(rows.text(0, rows.fieldIndex(u"GoodsName")))) << message.toStdString();
-    if (usingKey.contains(u','))
+    if (usingKey.contains(u',')) {
         EXPECT_FALSE(message.contains(usingKey)) << message.toStdString();
+    }
     messages.errors.clear();
     messages.hints.clear();
 }

@@ -138,6 +138,15 @@ QString checkTarget(QWidget *window, const HotKeyTarget &target, ModalRecorder &
     return QString();
 }
 
+// A pop-up the keys did not close is closed (failing the test, not hanging it).
+void closeWhenLeftOpen(QWidget *popup)
+{
+    if (popup->isVisible()) {
+        ADD_FAILURE() << "the keys left the pop-up open";
+        popup->close();
+    }
+}
+
 class KeyboardTest : public BaseDataServerTest
 {
 protected:
@@ -240,15 +249,6 @@ protected:
     QString goods;
 };
 
-QString lastFloatMessage()
-{
-    QString text;
-    for (TfrmFloatMessage *m : floatMessagePool()) {
-        if (m->isVisible())
-            text = m->text();
-    }
-    return text;
-}
 
 }
 
@@ -270,8 +270,10 @@ TEST_F(KeyboardTest, EveryHotKeyOfTheListWorksThroughTheWindow)
     setRecentModulesChooser([&chooserFor](QWidget *form) { chooserFor = form; });
     keyThroughWindow(list, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(chooserFor, list);
+    shownMessages.clear();
     keyThroughWindow(list, Qt::Key_F5);
-    EXPECT_TRUE(lastFloatMessage().contains(QStringLiteral("导出"))) << lastFloatMessage().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !shownMessages.isEmpty(); }));
+    EXPECT_TRUE(shownMessages.value(0).contains(QStringLiteral("导出"))) << shownMessages.join(u'\n').toStdString();
 }
 
 TEST_F(KeyboardTest, EveryHotKeyOfTheEditWindowWorksThroughTheWindow)
@@ -314,10 +316,10 @@ TEST_F(KeyboardTest, EveryHotKeyOfTheSelectionPopUpWorksThroughTheWindow)
     QStringList failures;
     int count = -1;
     for (int i = 0; count < 0 || i < count; ++i) {
-        ModalRecorder modals;
         bool shown = false;
         whenModalShows([&](QWidget *popup) {
             shown = true;
+            ModalRecorder modals;  // windows the keys open over the pop-up
             modals.keep << popup;
             const QList<HotKeyTarget> targets = hotKeyTargets(popup);
             count = int(targets.size());
@@ -354,13 +356,17 @@ TEST_F(KeyboardTest, ThePopUpIsFinishedByKeyboardAndOpensOnTheCurrentValue)
         typeThroughWindow(popup, QStringLiteral("0"));
         keyThroughWindow(popup, Qt::Key_Down);
         keyThroughWindow(popup, Qt::Key_Return);
+        closeWhenLeftOpen(popup);
     });
     QString key;
     ASSERT_TRUE(SelectBaseData(QStringLiteral("frmGoodsType"), key));
     EXPECT_EQ(key, womenswear);
 
     // Esc closes without a choice.
-    whenModalShows([](QWidget *popup) { keyThroughWindow(popup, Qt::Key_Escape); });
+    whenModalShows([](QWidget *popup) {
+        keyThroughWindow(popup, Qt::Key_Escape);
+        closeWhenLeftOpen(popup);
+    });
     key.clear();
     EXPECT_FALSE(SelectBaseData(QStringLiteral("frmGoodsType"), key));
 
@@ -369,6 +375,7 @@ TEST_F(KeyboardTest, ThePopUpIsFinishedByKeyboardAndOpensOnTheCurrentValue)
     whenModalShows([](QWidget *popup) {
         typeThroughWindow(popup, QStringLiteral("03"));
         keyThroughWindow(popup, Qt::Key_Return);
+        closeWhenLeftOpen(popup);
     });
     ASSERT_TRUE(SelectBaseData(QStringLiteral("frmGoodsType"), key));
     ASSERT_EQ(key, third);
@@ -387,6 +394,7 @@ TEST_F(KeyboardTest, ThePopUpIsFinishedByKeyboardAndOpensOnTheCurrentValue)
         if (selector && selector->currentSourceRow() >= 0)
             current = selector->source().keyTextOf(selector->currentSourceRow());
         keyThroughWindow(popup, Qt::Key_Return);
+        closeWhenLeftOpen(popup);
     });
     keyThroughWindow(edit, hotKey.key, hotKey.modifiers);
     ASSERT_TRUE(waitFor([&] { return !current.isEmpty(); }));

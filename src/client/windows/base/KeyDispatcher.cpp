@@ -192,6 +192,9 @@ protected:
         // Controls that use Esc themselves (a search bar clears itself) keep it.
         if (key->key() == Qt::Key_Escape && watched->property(OwnEscapeProperty).toBool())
             return false;
+        if (const QStringList own = watched->property(OwnKeysProperty).toStringList();
+            !own.isEmpty() && own.contains(HotKeyText(key->key(), key->modifiers() & ~Qt::KeypadModifier)))
+            return false;
         if (DispatchHotKey(form, *key)) {
             m_seen = nullptr;
             key->accept();

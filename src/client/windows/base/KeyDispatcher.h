@@ -35,6 +35,10 @@ void installHotKeyFilter();
 
 // A control with this dynamic property set to true handles Esc itself; the filter leaves it alone.
 inline constexpr const char *OwnEscapeProperty = "tessaroOwnEscape";
+// A control with this dynamic property (a list of key texts as HotKeyText gives them: "Enter",
+// "F3", "Shift+F3", "↓") handles those keys itself; the filter leaves them to it, so a search
+// field's F3 finds the next row instead of pressing the window's F3 button.
+inline constexpr const char *OwnKeysProperty = "tessaroOwnKeys";
 
 // What Ctrl+Tab and Ctrl+Windows do; replaceable (the main window and tests install their own).
 // Defaults: the recent-modules chooser of ModuleForms.h and opening "frmMapSystemNavigation" as
