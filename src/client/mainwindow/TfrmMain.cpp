@@ -266,7 +266,8 @@ void TfrmMain::ShowStartHint()
                      + TranslateText("模块") + QStringLiteral("】") + br + br + TranslateText("按下") + QStringLiteral("【")
                      + QStringLiteral("Ctrl + Win") + QStringLiteral("】") + TranslateText("返回") + QStringLiteral("【")
                      + mapName + QStringLiteral("】") + br + br
-                     + TranslateText("如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"));
+                     + TranslateText("如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"),
+                          FindFormByName(QString::fromLatin1(SystemMapCode)));
 }
 
 void TfrmMain::InitForm()

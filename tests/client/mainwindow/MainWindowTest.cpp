@@ -10,6 +10,7 @@
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/list/TfrmBaseData.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/windows/grid/TDBGrid.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "core/data/PackData.h"
@@ -21,6 +22,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <stdexcept>
 

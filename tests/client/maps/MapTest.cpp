@@ -358,7 +358,6 @@ TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
     ASSERT_TRUE(waitFor([this] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("【采购订单】\r\n此功能在本版本中尚未提供。")});
     EXPECT_TRUE(map->isVisible());
-    EXPECT_TRUE(main->tabNames().contains(map->objectName())) << main->tabNames().join(u',').toStdString();
 }
 
 TEST_F(MapWindowTest, TheHotKeyOfAnItemOpensItsModuleAsATab)

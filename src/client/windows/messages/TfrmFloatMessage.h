@@ -56,9 +56,10 @@ private:
 
 // At the main window (or the screen before it exists): centred, font size 32.
 void ShowFloatMessage(const QString &text);
-// A hint beside the work, not over it: 16 points, in the bottom right corner of the main window
-// (of the screen without one). A click puts it away.
-void ShowFloatMessageAside(const QString &text);
+// A hint beside the work, not over it: 11 points, above, below, right or left of `avoid` (the
+// navigation map) within the main window (the screen without one), else in its bottom right
+// corner. A click puts it away.
+void ShowFloatMessageAside(const QString &text, const QWidget *avoid = nullptr);
 // At the grid's client point (x, y): left-aligned, font size 18.
 void ShowFloatMessageAtGridCell(QWidget *grid, const QString &text, int x, int y);
 // At the control's client point (x, y): left-aligned, font size 8, black background.
