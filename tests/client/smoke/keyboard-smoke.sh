@@ -127,7 +127,14 @@ key Return
 
 step "log in by keyboard: employee"
 wait_probe '^window	frmEmployeeLogin	' 30 || fail
+wait_probe '^focus	cbbEmployee	' 10 || fail "the focus is not in the employee list"
 point_at_window frmEmployeeLogin
+key Down
+sleep 0.5
+if grep -Eq '^input	edtPassword	' "$PROBE"; then
+  key Tab
+  typetext 123
+fi
 key Return
 
 step "open the goods list from the navigation map"

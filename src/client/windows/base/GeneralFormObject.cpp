@@ -125,11 +125,17 @@ QWidget *FirstEmptyInput(QWidget *window)
 {
     if (!window)
         return nullptr;
-    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
-        if (edit->isVisibleTo(window) && edit->isEnabled() && !edit->isReadOnly() && edit->text().isEmpty()
-            && edit->focusPolicy() != Qt::NoFocus && !edit->property(NoFirstFocusProperty).toBool()
-            && !qobject_cast<QComboBox *>(edit->parentWidget()))
-            return edit;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus
+            || w->property(NoFirstFocusProperty).toBool())
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (combo->currentIndex() < 0 && combo->currentText().isEmpty())
+                return combo;
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (!edit->isReadOnly() && edit->text().isEmpty() && !qobject_cast<QComboBox *>(edit->parentWidget()))
+                return edit;
+        }
     }
     return nullptr;
 }
