@@ -1,6 +1,7 @@
 #include "support/ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -44,6 +45,9 @@ bool ServerProcess::start(const QStringList &extraArgs)
                             : m_data.path() + QStringLiteral("/tessaro-server.ini"));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    // Standard error goes to a file (outside the data folder): nobody reads the pipe while the server runs, and a chatty
+    // server must never block on a full one.
+    m_process->setStandardErrorFile(m_logs.path() + QStringLiteral("/server-stderr.log"), QIODevice::Append);
     QStringList args{QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                      QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--log-level"),
                      QStringLiteral("warning")};
@@ -64,7 +68,7 @@ bool ServerProcess::start(const QStringList &extraArgs)
             return true;
         }
     }
-    m_output = QString::fromUtf8(stdoutText + m_process->readAllStandardError());
+    m_output = QString::fromUtf8(stdoutText) + standardError();
     m_process->kill();
     m_process->waitForFinished(5000);
     return false;
@@ -79,7 +83,7 @@ int ServerProcess::stop()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
-    m_output += QString::fromUtf8(m_process->readAllStandardError());
+    m_output += standardError();
     return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
 }
 
@@ -89,6 +93,12 @@ void ServerProcess::kill()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+}
+
+QString ServerProcess::standardError() const
+{
+    QFile file(m_logs.path() + QStringLiteral("/server-stderr.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 bool ServerProcess::isRunning() const

@@ -29,6 +29,8 @@ public:
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString dataDir() const { return m_data.path(); }
     QString output() const { return m_output; }
+    // What the server wrote to standard error so far (kept in a file beside the data folder).
+    QString standardError() const;
 
     // Runs an administrator command of the server on the same data folder, feeding `stdinText`.
     // Returns the exit code; `out` receives standard output, `err` standard error.
@@ -37,6 +39,7 @@ public:
 
 private:
     QTemporaryDir m_data;
+    QTemporaryDir m_logs;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_output;

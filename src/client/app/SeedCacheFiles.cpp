@@ -189,25 +189,39 @@ QStringList SeedCacheTableNames()
     return {QStringLiteral("frmApplicationType"), QStringLiteral("frmSystemLanguage")};
 }
 
+QStringList SystemDataSearchFolders()
+{
+    QStringList folders;
+    const QString fromEnv = qEnvironmentVariable("TESSARO_SYSTEMDATA_DIR");
+    if (!fromEnv.isEmpty())
+        folders << QDir::cleanPath(fromEnv);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    folders << QDir::cleanPath(appDir + QStringLiteral("/systemdata"))
+            << QDir::cleanPath(appDir + QStringLiteral("/../share/tessaro/systemdata"));
+    QDir dir(appDir);
+    while (dir.cdUp()) {
+        const QString up = QDir::cleanPath(dir.filePath(QStringLiteral("systemdata")));
+        if (!folders.contains(up))
+            folders << up;
+    }
+#ifdef TESSARO_SOURCE_SYSTEMDATA
+    // The checkout this program was built from, for a build folder outside it.
+    if (const QString source = QDir::cleanPath(QStringLiteral(TESSARO_SOURCE_SYSTEMDATA)); !folders.contains(source))
+        folders << source;
+#endif
+    for (const QString &installed : {QStringLiteral("/usr/local/share/tessaro/systemdata"), QStringLiteral("/usr/share/tessaro/systemdata")}) {
+        if (!folders.contains(installed))
+            folders << installed;
+    }
+    return folders;
+}
+
 QString FindSystemDataSourceFolder()
 {
-    auto valid = [](const QString &folder) {
-        return !folder.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/schema.sd"));
-    };
-    const QString fromEnv = qEnvironmentVariable("TESSARO_SYSTEMDATA_DIR");
-    if (valid(fromEnv))
-        return QDir::cleanPath(fromEnv);
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {appDir + QStringLiteral("/systemdata"),
-                                     appDir + QStringLiteral("/../share/tessaro/systemdata")}) {
-        if (valid(candidate))
-            return QDir::cleanPath(candidate);
+    for (const QString &folder : SystemDataSearchFolders()) {
+        if (QFileInfo::exists(folder + QStringLiteral("/schema.sd")))
+            return folder;
     }
-    QDir dir(appDir);
-    do {
-        if (valid(dir.filePath(QStringLiteral("systemdata"))))
-            return QDir::cleanPath(dir.filePath(QStringLiteral("systemdata")));
-    } while (dir.cdUp());
     return QString();
 }
 

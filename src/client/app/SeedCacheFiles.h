@@ -17,11 +17,14 @@ class DataSet;
 // The system tables shipped as seed cache files.
 QStringList SeedCacheTableNames();
 
-// Where the authored system data is: $TESSARO_SYSTEMDATA_DIR when set, else "systemdata" beside
-// the program, "../share/tessaro/systemdata" from the program's folder, or the first
-// "systemdata" folder (with a "schema.sd") found walking up from the program's folder (a build
-// inside the source tree). Empty when none is found.
+// Where the authored system data is: the first of SystemDataSearchFolders() holding a
+// "schema.sd"; empty when none does.
 QString FindSystemDataSourceFolder();
+// The folders searched, in order: $TESSARO_SYSTEMDATA_DIR when set, "systemdata" beside the
+// program, "../share/tessaro/systemdata" from the program's folder, "systemdata" in every folder
+// above the program's (a build inside the checkout), the checkout the program was built from (a
+// build folder outside it), then the installed places under /usr/local/share and /usr/share.
+QStringList SystemDataSearchFolders();
 
 // Reads one system table of the authored folder: its columns from "schema.sd" (translated
 // columns followed by their language copies), its rows from the table blocks and records of the

@@ -10,6 +10,7 @@
 #include "client/remote/ServerConnection.h"
 #include "client/selection/SelectionHooks.h"
 #include "client/windows/base/KeyDispatcher.h"
+#include "client/windows/base/WindowProbe.h"
 #include "client/windows/messages/WidgetRemoteMessages.h"
 #include "client/app/IniAccess.h"
 #include "client/app/LocalFolders.h"
@@ -50,11 +51,19 @@ bool PrepareStartUp(bool quiet, QString *error)
 
     const LocalFolders &folders = LocalFolders::instance();
     folders.createStartFolders();
-    const QString seedError = InstallSeedCacheFiles(folders.systemDataFolder(), FindSystemDataSourceFolder());
+    const QString sourceFolder = FindSystemDataSourceFolder();
+    const QString seedError = InstallSeedCacheFiles(folders.systemDataFolder(), sourceFolder);
     if (!InitApplicationType()) {
         if (error)
             *error = seedError;
-        const QString message = QStringLiteral("System Error: Can not Init Application Type.");
+        QString message = QStringLiteral("System Error: Can not Init Application Type.");
+        if (sourceFolder.isEmpty()) {
+            // Say where the system data was looked for and how to point the program at it.
+            message += QStringLiteral("\n\nThe system data (a folder \"systemdata\" holding \"schema.sd\") was not found in:\n  ")
+                + SystemDataSearchFolders().join(QStringLiteral("\n  "))
+                + QStringLiteral("\n\nSet the environment variable TESSARO_SYSTEMDATA_DIR to that folder, or install it "
+                                 "under /usr/share/tessaro/systemdata.");
+        }
         if (quiet)
             QTextStream(stderr) << message << (seedError.isEmpty() ? QString() : QStringLiteral(" (") + seedError + u')') << '\n';
         else
@@ -64,6 +73,7 @@ bool PrepareStartUp(bool quiet, QString *error)
     loginState().DeveloperMode = ReadDeveloperMode();
     RegisterWindowClasses();
     installHotKeyFilter();
+    InstallWindowProbe();
     return true;
 }
 

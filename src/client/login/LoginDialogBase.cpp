@@ -78,6 +78,7 @@ void TLoginDialogBase::addAutoLoginRow(QVBoxLayout *layout)
     auto *row = new QHBoxLayout;
     edtCountDown = new QLineEdit(this);
     edtCountDown->setObjectName(QStringLiteral("edtCountDown"));
+    edtCountDown->setProperty(NoFirstFocusProperty, true);
     edtCountDown->setFixedWidth(40);
     QFont small = edtCountDown->font();
     small.setPointSizeF(small.pointSizeF() / 2 + 2);
@@ -120,9 +121,11 @@ void TLoginDialogBase::applyStoredAutoLogin()
     autoLoginToggled(stored);
     if (m_pressOkOnShow)
         Timer1->stop();
+    // Focus: the auto-login box while it counts down (to stop it), else the first empty input, so
+    // typing starts where the user expects; OK when every input is filled.
     if (stored)
         CheckBoxAutoLogin->setFocus();
-    else if (btnOK)
+    else if (!FocusFirstEmptyInput(this) && btnOK)
         btnOK->setFocus();
 }
 

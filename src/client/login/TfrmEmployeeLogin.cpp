@@ -58,7 +58,7 @@ TfrmEmployeeLogin::TfrmEmployeeLogin(QWidget *parent)
     connect(lblHelp, &TClickLabel::clicked, this, [] { QDesktopServices::openUrl(QUrl(LoginUserGuideAddress())); });
     edtPassword = addEdit(layout, QStringLiteral("密码"), true, &lblPassword);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    ckbRememberPassword = new QCheckBox(TranslateText("记住") + QStringLiteral("【") + TranslateText("密码") + QStringLiteral("】"), this);
+    ckbRememberPassword = new QCheckBox(TranslateText("记住【密码】"), this);
     ckbRememberPassword->setObjectName(QStringLiteral("ckbRememberPassword"));
     layout->addWidget(ckbRememberPassword);
     btnOK = new QPushButton(TranslateText("确定") + QStringLiteral(" (Enter)"), this);
@@ -173,8 +173,8 @@ void TfrmEmployeeLogin::showEvent(QShowEvent *event)
         if (edtPassword->text().isEmpty())
             edtPassword->setText(m_storedPassword);
         ckbRememberPassword->setChecked(readSettingBool(QStringLiteral("RememberPassword")));
-        applyStoredAutoLogin();
         employeeChanged();
+        applyStoredAutoLogin();
     }
     TLoginDialogBase::showEvent(event);
 }

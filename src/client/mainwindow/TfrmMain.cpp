@@ -32,6 +32,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -260,11 +261,13 @@ void TfrmMain::ShowStartHint()
     const QString br = QStringLiteral("\r\n");
     const TModuleClass *map = GetModuleByCode(QString::fromLatin1(SystemMapCode));
     const QString mapName = TranslateText(map ? map->ModuleName : QStringLiteral("系统导航"));
-    ShowFloatMessage(TranslateText("按下") + QStringLiteral("【Ctrl + Tab】") + TranslateText("选择") + QStringLiteral("【")
+    // Beside the navigation map, which opens at the same time, not over it.
+    ShowFloatMessageAside(TranslateText("按下") + QStringLiteral("【Ctrl + Tab】") + TranslateText("选择") + QStringLiteral("【")
                      + TranslateText("模块") + QStringLiteral("】") + br + br + TranslateText("按下") + QStringLiteral("【")
                      + QStringLiteral("Ctrl + Win") + QStringLiteral("】") + TranslateText("返回") + QStringLiteral("【")
                      + mapName + QStringLiteral("】") + br + br
-                     + TranslateText("如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"));
+                     + TranslateText("如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"),
+                          FindFormByName(QString::fromLatin1(SystemMapCode)));
 }
 
 void TfrmMain::InitForm()
@@ -365,6 +368,8 @@ void TfrmMain::CreateMenuButtons()
                                         + TranslateText(module->ModuleShortName) + u')',
                                     pnlTitle);
             name->setObjectName(QStringLiteral("dynamicMenuLabel_") + module->ModuleCode);
+            name->setProperty("nameOnly", TranslateText(module->ModuleName));
+            name->setProperty("fullCaption", name->text());
             name->setGeometry(0, top, 80, 32);
             auto *shape = new TMapShape(pnlTitle);
             shape->setObjectName(QStringLiteral("dynamicShape_") + module->ModuleCode + QStringLiteral("_MessageCount"));
@@ -408,6 +413,19 @@ void TfrmMain::ResizeRules()
         ResizeMenuWidth(geometry, margin, itemWidth);
         for (int i = 0; i < MenuControlList.size(); ++i)
             MenuControlList.at(i)->setGeometry(geometry.at(i));
+        // A caption shows whole: with its short name when that fits, else the name alone, on two
+        // lines when one is too narrow (the tool tip has the name too).
+        for (QWidget *w : std::as_const(MenuControlList)) {
+            auto *label = qobject_cast<QLabel *>(w);
+            if (!label || !label->property("fullCaption").isValid())
+                continue;
+            const QFontMetrics metrics(label->font());
+            const QString full = label->property("fullCaption").toString();
+            const QString name = label->property("nameOnly").toString();
+            const bool fullFits = metrics.horizontalAdvance(full) <= label->width();
+            label->setText(fullFits ? full : name);
+            label->setWordWrap(!fullFits && metrics.horizontalAdvance(name) > label->width());
+        }
     }
     int right = (pnlTitle ? pnlTitle->width() : width()) - 16;
     for (qsizetype i = ControlListAtTitleRight.size() - 1; i >= 0; --i) {
@@ -425,10 +443,30 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == pnlTitle && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && windowHandle())
-            windowHandle()->startSystemMove();
-        return false;
+    // Dragging the title panel moves the window. A press alone never does: the menu items sit on
+    // the panel and their presses reach it too, and a window manager that starts a move on the
+    // press would take the click away (and move the window instead of opening the item).
+    if (watched == pnlTitle) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QWidget *under = pnlTitle->childAt(mouse->position().toPoint());
+            m_titleDragFrom = mouse->button() == Qt::LeftButton && !(under && MenuControlList.contains(under))
+                ? mouse->globalPosition().toPoint()
+                : QPoint(-1, -1);
+        } else if (event->type() == QEvent::MouseMove && m_titleDragFrom != QPoint(-1, -1)) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->buttons() & Qt::LeftButton)
+                && (mouse->globalPosition().toPoint() - m_titleDragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+                m_titleDragFrom = QPoint(-1, -1);
+                if (windowHandle())
+                    windowHandle()->startSystemMove();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_titleDragFrom = QPoint(-1, -1);
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+            || event->type() == QEvent::MouseButtonRelease)
+            return false;
     }
     if (watched == Label_MyPendingAuditProcedureOrder_Count && event->type() == QEvent::MouseButtonRelease) {
         if (pendingApprovalOpener())

@@ -93,6 +93,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Where a press on the title panel started a possible drag; (-1, -1) when none.
+    QPoint m_titleDragFrom{-1, -1};
     void CreateTitlePanel();
     void CreateMenuButtons();
     void tabCloseRequested(int index);

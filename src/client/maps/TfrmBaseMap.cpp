@@ -134,6 +134,17 @@ void TfrmBaseMap::CreateControls()
             font.setBold(item.BoldFlag);
             label->setFont(font);
             label->setText(item.Caption + (item.HotKey.isEmpty() ? QString() : QStringLiteral(" (") + item.HotKey + u')'));
+            // A caption longer than its place (a translation with long words) gets a smaller
+            // font rather than losing letters; the tool tip has the whole caption too.
+            for (int size = 8; size > 5; --size) {
+                const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, label->width(), 1000),
+                                                                     Qt::AlignCenter | Qt::TextWordWrap, label->text());
+                if (needed.width() <= label->width() && needed.height() <= label->height())
+                    break;
+                font.setPointSize(size - 1);
+                label->setFont(font);
+                label->setToolTip(label->text());
+            }
             const QColor colour = itemColour(item.Color);
             if (colour.isValid()) {
                 QPalette palette = label->palette();
@@ -311,8 +322,8 @@ void TfrmBaseMap::ItemClicked(const MapItemRecordType &item)
         return;
     QPointer<TfrmBaseMap> self(this);
     TfrmBase *opened = nullptr;
-    OpenModuleForm(item.ModuleNo, QString(), opened);
-    if (self && opened != self.data())
+    // The map makes way for the module it opened; when nothing opened it stays.
+    if (OpenModuleForm(item.ModuleNo, QString(), opened) && opened && self && opened != self.data())
         close();
 }
 

@@ -190,6 +190,8 @@ bool TfrmDataRecycleBin::Restore()
         return false;
     removeCurrentCopy();
     close();
+    ShowFloatMessage(QStringLiteral("【") + TranslateText(module->ModuleName) + QStringLiteral("】\r\n")
+                     + TranslateText("已从【回收站】恢复。"));
     return true;
 }
 

@@ -125,9 +125,11 @@ bool SelectBaseData(const QString &moduleCode, QString &keyFieldValue, const QSt
     selector->resize(size);
     selector->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 
+    selector->InitialKey = keyFieldValue;
     selector->InSelecting = true;
     selector->showModal();
     selector->InSelecting = false;
+    selector->InitialKey.clear();
 
     bool chosen = false;
     if (selector->IsSelected) {
@@ -166,9 +168,10 @@ bool SelectBaseDataKeyWhere(int moduleNo, QString &keyFieldValue, const QString 
     return SelectBaseData(ModuleCodeOfNo(moduleNo), keyFieldValue, condition, nullptr, false, false, presets);
 }
 
-bool SelectBaseDataRows(int moduleNo, DataSet &target, const QString &condition, const QStringList &presets)
+bool SelectBaseDataRows(int moduleNo, DataSet &target, const QString &condition, const QStringList &presets,
+                        const QString &currentKey)
 {
-    QString key;
+    QString key = currentKey;
     return SelectBaseData(ModuleCodeOfNo(moduleNo), key, condition, &target, false, false, presets);
 }
 

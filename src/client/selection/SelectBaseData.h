@@ -16,7 +16,9 @@ class TfrmSelectBaseData;
 // that selector is itself choosing (a selection inside a selection) runs in a temporary selector
 // that cannot add or edit records and is freed afterwards.
 //
-// The selector is sized to 90 % of the screen's work area, centred, and shown modally. When the
+// The selector is sized to 90 % of the screen's work area, centred, and shown modally. It opens on
+// the record whose key `keyFieldValue` holds on entry (the field's current value), else on the
+// last chosen record. When the
 // user chose (Enter, double-click, "选择"):
 //  - without a target dataset, `keyFieldValue` gets the chosen row's key (the module's
 //    PrimaryKeyField; key parts joined with ",");
@@ -43,8 +45,9 @@ bool SelectBaseDataKey(int moduleNo, QString &keyFieldValue);
 bool SelectBaseDataKeyWhere(int moduleNo, QString &keyFieldValue, const QString &condition,
                             const QStringList &presets = QStringList());
 // The chosen row (or the ticked rows) copied into `target`.
+// `currentKey`: the key the field holds now; the list opens on it.
 bool SelectBaseDataRows(int moduleNo, DataSet &target, const QString &condition = QString(),
-                        const QStringList &presets = QStringList());
+                        const QStringList &presets = QStringList(), const QString &currentKey = QString());
 // As SelectBaseDataRows, with ticking allowed.
 bool SelectBaseDataRowsMulti(int moduleNo, DataSet &target, const QString &condition = QString(),
                              const QStringList &presets = QStringList());

@@ -106,7 +106,9 @@ ReferenceChoice TBaseSelectClass::DBButtonEditSelectData(const TModuleFieldClass
     if (field.ReadOnlyFlag || field.RefModuleNo <= 0 || row < 0 || row >= record.rowCount())
         return choice;
     DataSet chosen;
-    if (!SelectBaseDataRows(field.RefModuleNo, chosen) || chosen.rowCount() == 0)
+    const int current = record.fieldIndex(field.KeyFieldName);
+    const QString currentKey = current >= 0 && !record.isNull(row, current) ? record.keyText(row, current) : QString();
+    if (!SelectBaseDataRows(field.RefModuleNo, chosen, QString(), QStringList(), currentKey) || chosen.rowCount() == 0)
         return choice;
     choice.chosen = true;
     choice.tag = WriteReference(field, &chosen, 0, record, row);
@@ -169,7 +171,9 @@ bool TBaseSelectClass::DBGridEhColumn_OnEditButtonClick(const TModuleFieldClass 
     if (field.ReadOnlyFlag || field.RefModuleNo <= 0 || row < 0 || row >= rows.rowCount())
         return false;
     DataSet chosen;
-    if (!SelectBaseDataRows(field.RefModuleNo, chosen) || chosen.rowCount() == 0)
+    const int current = rows.fieldIndex(field.KeyFieldName);
+    const QString currentKey = current >= 0 && !rows.isNull(row, current) ? rows.keyText(row, current) : QString();
+    if (!SelectBaseDataRows(field.RefModuleNo, chosen, QString(), QStringList(), currentKey) || chosen.rowCount() == 0)
         return false;
     WriteReference(field, &chosen, 0, rows, row);
     const TModuleClass *gridModule = GetModuleByNo(field.ModuleNo);

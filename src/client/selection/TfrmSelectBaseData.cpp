@@ -474,7 +474,17 @@ void TfrmSelectBaseData::showEvent(QShowEvent *event)
     const TModuleClass *module = source.moduleNo > 9999 ? GetModuleByNo(source.moduleNo) : nullptr;
     m_add->setVisible(CanAddEdit && module && module->CanAdd && HasBaseDataEditRunner()
                       && GetOperationRight(QStringLiteral("add")));
-    if (CanSelect && source.moduleNo > 0)
+    bool located = false;
+    if (CanSelect && !InitialKey.isEmpty()) {
+        located = locateKey(InitialKey);
+        if (!located && !m_search->text().isEmpty() && source.rows && source.rows->findKey(InitialKey) >= 0) {
+            // The kept filter hides the current value: show every row again.
+            m_search->clear();
+            applySearchNow();
+            located = locateKey(InitialKey);
+        }
+    }
+    if (CanSelect && !located && source.moduleNo > 0)
         locateKey(ReadFieldValueLog(source.moduleNo, 1, LastSelectedKey));
     m_search->setFocus(Qt::OtherFocusReason);
     m_search->selectAll();

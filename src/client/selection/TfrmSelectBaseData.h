@@ -26,7 +26,8 @@ class SelectionGridView;
 // Select mode: "选择 (Enter)", Enter or a double-click chooses the current row (with ticking on,
 // the ticked rows; Space ticks), Esc closes without a choice. The window is named module code +
 // "_63" when it is a module's shared selector (SelectBaseData.h), keeps its filter text, sort and
-// current row between selections, and locates the last chosen record when it opens.
+// current row between selections, and locates the field's current value (else the last chosen
+// record) when it opens.
 class TfrmSelectBaseData : public TfrmBase
 {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     bool CanAddEdit = true;
     bool InSelecting = false;
     bool IsSelected = false;
+    // The key of the value the field holds now: the list opens on it (clearing a kept filter that
+    // hides it), so Enter keeps it. Empty: the list opens on the last chosen record.
+    QString InitialKey;
     void setCanMultiSelect(bool on);
     bool canMultiSelect() const;
     // Presets "FieldName=value": text fields must contain the value, other fields equal it (key

@@ -11,7 +11,9 @@
 #include "core/data/Packet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace tessaro::test {
 namespace {
@@ -51,6 +53,47 @@ TEST(ApplicationTypeTest, TheBuildsRowFillsTheLoginState)
     EXPECT_TRUE(untouched.ApplicationTypeName.isEmpty());
     EXPECT_TRUE(IsStandaloneToolApplicationType(QStringLiteral("financetool")));
     EXPECT_FALSE(IsStandaloneToolApplicationType(QStringLiteral("Standard")));
+}
+
+// The program copied into a folder outside the checkout (a build folder elsewhere) finds the
+// system data of the checkout it was built from and goes on to the login; the folders it searches
+// start with the environment's and end with the installed places.
+TEST(StartUpFolders, AProgramOutsideTheCheckoutFindsItsSystemData)
+{
+    TempDir outside;
+    const QString program = outside.path() + QStringLiteral("/bin/tessaro");
+    ASSERT_TRUE(QDir().mkpath(outside.path() + QStringLiteral("/bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_CLIENT_BIN), program));
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TESSARO_SYSTEMDATA_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), outside.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), outside.path() + QStringLiteral("/config"));
+    client.setProcessEnvironment(env);
+    // No server listens on port 1: the login that follows a good start fails with a message.
+    client.start(program, {QStringLiteral("--local-data"), outside.path() + QStringLiteral("/local"), QStringLiteral("--screenshot"),
+                           outside.path() + QStringLiteral("/shot.png"), QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"), QStringLiteral("1")});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    QByteArray err;
+    waitFor([&] {
+        err += client.readAllStandardError();
+        return client.state() == QProcess::NotRunning || err.contains("tessaro: message:") || err.contains("Can not Init");
+    }, 60000);
+    err += client.readAllStandardError();
+    client.kill();
+    client.waitForFinished(5000);
+    EXPECT_FALSE(err.contains("Can not Init")) << err.toStdString();
+    EXPECT_TRUE(err.contains("tessaro: message:")) << err.toStdString();
+
+    qputenv("TESSARO_SYSTEMDATA_DIR", "/nowhere/systemdata");
+    const QStringList searched = SystemDataSearchFolders();
+    qunsetenv("TESSARO_SYSTEMDATA_DIR");
+    ASSERT_GE(searched.size(), 4);
+    EXPECT_EQ(searched.first(), QStringLiteral("/nowhere/systemdata"));
+    EXPECT_TRUE(searched.contains(QDir::cleanPath(QStringLiteral(TESSARO_SOURCE_DIR "/systemdata"))));
+    EXPECT_EQ(searched.last(), QStringLiteral("/usr/share/tessaro/systemdata"));
 }
 
 TEST(StartUpFolders, AFirstStartCreatesTheTreeAndTheSeedsButNoConfigIni)

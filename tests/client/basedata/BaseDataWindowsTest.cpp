@@ -4,6 +4,7 @@
 #include "BaseDataServerFixture.h"
 
 #include "client/basedata/BaseDataEditor.h"
+#include "client/basedata/DataUsageText.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/edit/TfrmGoodsEdit.h"
 #include "client/basedata/list/TfrmBaseData.h"
@@ -183,6 +184,54 @@ TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
 }
 
+// The edit window is kept between records: the colours of the goods shown before are offered
+// again for the next one.
+TEST_F(BaseDataWindowsTest, TheColourLibraryOffersEveryColourAfterAnotherGoodsWasShown)
+{
+    const GoodsBasics basics = addGoodsBasics();
+    TfrmBaseData *list = openList("frmGoods");
+    ASSERT_TRUE(list);
+    whenEditShows([&](TfrmBaseDataEdit *edit) {
+        auto *goods = qobject_cast<TfrmGoodsEdit *>(edit);
+        ASSERT_TRUE(goods);
+        ASSERT_TRUE(goods->addColor(basics.red.toInt()));
+        ASSERT_TRUE(goods->addColor(basics.blue.toInt()));
+        ASSERT_TRUE(goods->setFieldText(QStringLiteral("GoodsTypeNo"), basics.goodsType));
+        type(goods, "GoodsCode", QStringLiteral("CS02"));
+        type(goods, "GoodsName", QStringLiteral("条纹衬衫"));
+    });
+    list->btnAdd->click();
+    ASSERT_EQ(shownTexts(list, "GoodsCode"), QStringList{QStringLiteral("CS02")});
+
+    auto offered = [](TfrmGoodsEdit *edit) {
+        QStringList codes;
+        for (int r = 0; r < edit->ColorBase.rowCount(); ++r)
+            codes << edit->ColorBase.text(r, edit->ColorBase.fieldIndex(u"ColorCode"));
+        codes.sort();
+        return codes;
+    };
+    // The goods with both colours, left with "cancel".
+    whenModalShows([&](QWidget *w) {
+        auto *edit = qobject_cast<TfrmGoodsEdit *>(w);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->GoodsColor.rowCount(), 2);
+        EXPECT_TRUE(offered(edit).isEmpty());
+        edit->btnCancel->click();
+    });
+    list->btnEdit->click();
+    // A new goods in the same window: both colours are offered.
+    QStringList shownForNew;
+    whenModalShows([&](QWidget *w) {
+        auto *edit = qobject_cast<TfrmGoodsEdit *>(w);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->GoodsColor.rowCount(), 0);
+        shownForNew = offered(edit);
+        edit->btnCancel->click();
+    });
+    list->btnAdd->click();
+    EXPECT_EQ(shownForNew, (QStringList{QStringLiteral("B"), QStringLiteral("R")}));
+}
+
 TEST_F(BaseDataWindowsTest, EveryBaseDataModuleOpensItsListAndItsEditWindow)
 {
     int lists = 0;
@@ -312,6 +361,32 @@ TEST_F(DemoWindowsTest, EveryListAndEditWindowShowsTheDemoRows)
     }
     EXPECT_GE(painted, 30);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// Goods in stock are not deleted; the refusal names the stock row by its warehouse, goods, colour
+// and size as the user knows them, not by internal numbers.
+TEST_F(DemoWindowsTest, TheRefusalOfGoodsInStockNamesTheStockRow)
+{
+    const TModuleClass *goods = GetModuleByCode(u"frmGoods");
+    ASSERT_TRUE(goods);
+    const DataSet rows = serverRows("frmGoods", QStringLiteral(" and a.GoodsCode='JX000002'"));
+    ASSERT_EQ(rows.rowCount(), 1);
+    const QString key = rows.keyText(0, rows.fieldIndex(u"GoodsNo"));
+    int usingModule = 0;
+    QString usingKey;
+    const int refused = remote::InterfaceDeleteBaseData(goods->ModuleNo, key, usingModule, usingKey);
+    ASSERT_NE(refused, 0);
+    const TModuleClass *user = GetModuleByNo(usingModule);
+    ASSERT_TRUE(user);
+    const QString message = DataUsageMessage(refused, usingModule, usingKey);
+    EXPECT_TRUE(message.contains(QStringLiteral("【") + user->ModuleName + QStringLiteral("】"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("JX000002"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(rows.text(0, rows.fieldIndex(u"GoodsName")))) << message.toStdString();
+    if (usingKey.contains(u',')) {
+        EXPECT_FALSE(message.contains(usingKey)) << message.toStdString();
+    }
+    messages.errors.clear();
+    messages.hints.clear();
 }
 
 // The selection list of every base-data module of the demo company, painted with its rows.

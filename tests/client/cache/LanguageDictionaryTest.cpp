@@ -2,6 +2,8 @@
 #include "client/cache/LanguageDictionary.h"
 #include "client/cache/SimplifiedToTraditional.h"
 
+#include "client/app/SeedCacheFiles.h"
+#include "client/basedata/list/RefreshAgeText.h"
 #include "client/remote/RemoteTexts.h"
 #include "client/windows/base/TranslateText.h"
 #include "core/util/DateTranslation.h"
@@ -130,4 +132,32 @@ TEST(LanguageDictionaryTest, InstalledAsTheProgramsTranslation)
     EXPECT_EQ(TranslateText("商品"), QStringLiteral("商品"));
     setTranslateTextHook({});
     languageDictionary().clear();
+}
+
+// The English interface with the program's own phrase table: texts a user met still in Chinese
+// are translated, and the age of the last refresh reads as a sentence.
+TEST(EnglishInterface, PhrasesOfTheListsAndTheRefreshAge)
+{
+    DataSet phrases;
+    ASSERT_EQ(ReadAuthoredSystemTable(QStringLiteral(TESSARO_SOURCE_DIR "/systemdata"), QStringLiteral("frmSystemLanguage"), phrases),
+              QString());
+    LanguageDictionary dictionary;
+    dictionary.build(phrases);
+    setTranslateTextHook([&dictionary](const QString &text) { return dictionary.translate(text, 1); });
+    const struct
+    {
+        const char *chinese;
+        const char *english;
+    } cases[] = {{"查找", "Find"},
+                 {"筛选", "Filter"},
+                 {"输入编码或名称筛选", "Type a code or name to filter"},
+                 {"记住【密码】", "Remember [password]"},
+                 {"此功能在本版本中尚未提供。", "This function is not available in this version yet."}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslateText(QString::fromUtf8(c.chinese)), QString::fromUtf8(c.english)) << c.chinese;
+    EXPECT_EQ(LastRefreshCaption(67), QStringLiteral("Last refresh: 1 minute 7 seconds ago"));
+    EXPECT_EQ(ElapsedTimeText(2 * 86400 + 3600), QStringLiteral("2 days 1 hour"));
+    EXPECT_EQ(ElapsedTimeText(0), QStringLiteral("0 seconds"));
+    setTranslateTextHook({});
+    EXPECT_EQ(LastRefreshCaption(67), QStringLiteral("最后【刷新】：1 分钟 7 秒 以前"));
 }

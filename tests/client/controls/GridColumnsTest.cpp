@@ -3,6 +3,7 @@
 #include "ControlsTestSupport.h"
 
 #include "client/cache/UserColumnWidths.h"
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/grid/GridColumns.h"
 #include "client/windows/controls/grid/TFrozenColumns.h"
 #include "client/windows/controls/widgets/TDateEditBox.h"
@@ -137,6 +138,25 @@ TEST_F(GridColumns, FinanceColumnsAreHiddenWithoutTheRight)
     MaskFinanceColumns(&m_grid, m.DetailFinanceFieldList, true);
     EXPECT_FALSE(m_grid.isColumnHidden(column("Amount")));
     EXPECT_EQ(m_grid.footerText(column("Amount")), QStringLiteral("110.10"));
+}
+
+// A translated title longer than the column's width widens the column so it shows whole; a width
+// the user chose stays.
+TEST_F(GridColumns, TitlesShowWholeInEnglish)
+{
+    setTranslateTextHook([](const QString &text) {
+        return text == QStringLiteral("数量") ? QStringLiteral("Quantity received in stock units") : text;
+    });
+    cache::userColumnWidths().setWidth(m_moduleNo, 2, QStringLiteral("Price"), 50);
+    SetGridColumns(&m_grid, m_moduleNo, 2, true);
+    setTranslateTextHook({});
+    const int quantity = column("Quantity");
+    const QString title = m_grid.columnTitle(quantity).section(u'|', -1);
+    ASSERT_EQ(title, QStringLiteral("Quantity received in stock units"));
+    QFont bold = m_grid.horizontalHeader()->font();
+    bold.setBold(true);
+    EXPECT_GE(m_grid.columnWidth(quantity), QFontMetrics(bold).horizontalAdvance(title));
+    EXPECT_EQ(m_grid.columnWidth(column("Price")), 50);
 }
 
 TEST_F(GridColumns, DefaultWidthDateButtonsAndFixedColumns)

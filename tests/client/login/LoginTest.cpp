@@ -176,17 +176,17 @@ TEST_F(LoginTest, LanguageSwitchRebuildsTheServerWindowWithoutAServerCall)
     ASSERT_TRUE(proxy.start());
     // The first window: switch to English; the second: cancel.
     QStringList titles;
-    whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *w) {
+    whenShown(QStringLiteral("frmSelectServer"), [this, &titles](QWidget *w) {
         titles.append(w->windowTitle());
         auto *combo = child<QComboBox>(w, "cmbLanguage");
         ASSERT_GE(combo->count(), 2);
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-    });
-    QTimer::singleShot(300, [this, &titles] {
-        whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *w) {
-            titles.append(w->windowTitle());
-            child<QPushButton>(w, "btnCancel")->click();
+        // The switch closed this window at once: the next one shown is the rebuilt window.
+        EXPECT_FALSE(w->isVisible());
+        whenShown(QStringLiteral("frmSelectServer"), [&titles](QWidget *next) {
+            titles.append(next->windowTitle());
+            child<QPushButton>(next, "btnCancel")->click();
         });
     });
     loginPresets() = LoginPresets{};
@@ -242,6 +242,27 @@ TEST_F(LoginTest, AccountSetWindowSendsTheNameTrimmedAndShowsTheServersRefusal)
     form.edtPassword->setText(QStringLiteral("123"));
     form.pressOK();
     EXPECT_TRUE(form.IsOK);
+    EXPECT_EQ(loginState().UserDatabaseName, QStringLiteral("demo"));
+}
+
+// Typed as a user does on a first start: the window opens with the focus in the name, Tab goes
+// to the password, Enter logs in.
+TEST_F(LoginTest, AccountSetWindowIsFilledByKeyboardFromTheFirstInput)
+{
+    remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), port);
+    loginState().ServerHostName = QStringLiteral("127.0.0.1");
+    loginState().ServerPortNo = port;
+    TfrmSelectUserDatabase form;
+    form.show();
+    ASSERT_TRUE(activateWindow(&form));
+    EXPECT_EQ(form.focusWidget(), form.edtDatabaseName);
+    typeThroughWindow(&form, QStringLiteral("demo"));
+    keyThroughWindow(&form, Qt::Key_Tab);
+    typeThroughWindow(&form, QStringLiteral("123"));
+    EXPECT_EQ(form.edtDatabaseName->text(), QStringLiteral("demo"));
+    EXPECT_EQ(form.edtPassword->text(), QStringLiteral("123"));
+    keyThroughWindow(&form, Qt::Key_Return);
+    EXPECT_TRUE(form.IsOK) << messages.join(u'\n').toStdString();
     EXPECT_EQ(loginState().UserDatabaseName, QStringLiteral("demo"));
 }
 
@@ -323,6 +344,16 @@ TEST_F(LoginTest, AStoppedEmployeeIsRefusedAfterACorrectPassword)
     ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
     // The administrator stops employee 5 (赵海燕, password "123").
     ASSERT_EQ(setStopFlag(5, true), 0) << messages.join(u'\n').toStdString();
+    // The demo server is shared by the tests of this program: the employee is put back however
+    // this test ends.
+    struct PutBack
+    {
+        ~PutBack()
+        {
+            remote::InterfaceEmployeeLogin(1, QString());
+            EXPECT_EQ(setStopFlag(5, false), 0);
+        }
+    } putBack;
     messages.clear();
     {
         TfrmEmployeeLogin form;
@@ -334,9 +365,6 @@ TEST_F(LoginTest, AStoppedEmployeeIsRefusedAfterACorrectPassword)
         EXPECT_FALSE(form.IsOK);
         EXPECT_NE(loginState().EmployeeNo, 5);
     }
-    // Put it back for the other tests.
-    ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
-    EXPECT_EQ(setStopFlag(5, false), 0);
 }
 
 TEST_F(LoginTest, AVersionMismatchEndsTheProgramWithItsMessage)

@@ -3,6 +3,8 @@
 // A real tessaro-server with the demo account set, a temporary local data folder and the
 // program's start-up, for the tests of the login, the main window, the maps and the rights.
 
+#include "client/windows/WindowKeys.h"
+
 #include "client/app/PasswordKeyring.h"
 #include "client/app/StartUp.h"
 #include "client/login/LoginPresets.h"

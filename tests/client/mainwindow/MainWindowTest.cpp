@@ -7,8 +7,12 @@
 #include "client/mainwindow/PeriodicProcedures.h"
 #include "client/mainwindow/ServerClock.h"
 #include "client/mainwindow/UnsavedDocuments.h"
+#include "client/basedata/edit/TfrmBaseDataEdit.h"
+#include "client/basedata/list/TfrmBaseData.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/windows/grid/TDBGrid.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/messages/TfrmFloatMessage.h"
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
 #include "client/app/Modules.h"
@@ -18,6 +22,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -206,6 +211,88 @@ TEST_F(MainWindowTest, TabsOneTabPerModuleOtherTabsClosedAndTheLastRunsTabsReope
     // A window closed with Esc (its close) takes its tab along.
     FindFormByName(QStringLiteral("frmCompany"))->close();
     EXPECT_TRUE(main->tabNames().isEmpty());
+}
+
+// The hint shown after the login sits beside the navigation map, not over it, and a click puts
+// it away.
+TEST_F(MainWindowTest, TheStartHintLeavesTheMapFreeAndGoesOnAClick)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1"))) << messages.join(u'\n').toStdString();
+    QWidget *map = FindFormByName(QStringLiteral("frmMapSystemNavigation"));
+    ASSERT_TRUE(map && map->isVisible());
+    TfrmFloatMessage *hint = nullptr;
+    for (TfrmFloatMessage *m : floatMessagePool()) {
+        if (m->isVisible() && m->text().contains(QStringLiteral("Ctrl + Tab")))
+            hint = m;
+    }
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->frameGeometry().intersects(map->frameGeometry()))
+        << "hint " << hint->x() << "," << hint->y() << " " << hint->width() << "x" << hint->height() << "; map " << map->x()
+        << "," << map->y() << " " << map->width() << "x" << map->height();
+    clickThroughWindow(hint, hint->rect().center());
+    EXPECT_TRUE(waitFor([hint] { return !hint->isVisible(); }));
+}
+
+// The menu captions of the title show whole, at a narrow and a wide window.
+TEST_F(MainWindowTest, MenuCaptionsAreNotClipped)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1"))) << messages.join(u'\n').toStdString();
+    for (const int width : {1024, 1440}) {
+        main->resize(width, 768);
+        QApplication::processEvents();
+        QStringList clipped;
+        int captions = 0;
+        for (QLabel *label : main->findChildren<QLabel *>()) {
+            if (!label->objectName().startsWith(QLatin1String("dynamicMenuLabel_")) || !label->isVisible())
+                continue;
+            ++captions;
+            const QFontMetrics metrics(label->font());
+            const QRect needed = label->wordWrap() ? metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text())
+                                                   : QRect(0, 0, metrics.horizontalAdvance(label->text()), metrics.height());
+            if (needed.width() > label->width() || needed.height() > label->height())
+                clipped << label->text() + QStringLiteral(" at ") + QString::number(width);
+        }
+        EXPECT_GE(captions, 5);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u',').toStdString();
+    }
+}
+
+// 王磊 (4) sells and may only look at the goods: the real list offers no changes, its hot keys do
+// nothing, and Enter on a row shows the goods read-only.
+TEST_F(MainWindowTest, ASalesClerkLooksAtTheGoodsListWithoutChangingIt)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("4"), QStringLiteral("123"))) << messages.join(u'\n').toStdString();
+    messages.clear();
+    TfrmBase *form = nullptr;
+    ASSERT_TRUE(main->LoadTabForm(QStringLiteral("frmGoods"), QString(), form)) << messages.join(u'\n').toStdString();
+    auto *list = qobject_cast<TfrmBaseData *>(form);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->dbgDetail->visibleRows().size(), 0u);
+    for (QWidget *button : {static_cast<QWidget *>(list->btnAdd), static_cast<QWidget *>(list->btnEdit),
+                            static_cast<QWidget *>(list->btnDelete)})
+        EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
+    QStringList opened;
+    bool saveOffered = true;
+    auto watch = [&] {
+        whenShown(QStringLiteral("frmGoodsEdit"), [&](QWidget *w) {
+            opened << w->windowTitle();
+            auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+            saveOffered = edit && edit->btnSave->isVisible() && edit->btnSave->isEnabled();
+            w->close();
+        });
+    };
+    watch();
+    ASSERT_TRUE(activateWindow(main));
+    list->dbgDetail->setFocus();
+    for (const int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3})
+        keyThroughWindow(list, key);
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    keyThroughWindow(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_TRUE(opened.first().startsWith(QStringLiteral("查看"))) << opened.first().toStdString();
+    EXPECT_FALSE(saveOffered);
 }
 
 TEST_F(MainWindowTest, ClosingWithAnUnsavedDocumentAsksAndADismissedQuestionKeepsTheProgramOpen)

@@ -4,6 +4,7 @@
 #include "../login/LoginTestSupport.h"
 
 #include "client/maps/MapControls.h"
+#include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/KeyDispatcher.h"
 #include "client/maps/MapItems.h"
 #include "client/maps/ModulePath.h"
@@ -338,6 +339,26 @@ TEST(MapPlacement, FloatingWindowsStayOnTheScreen)
 
 namespace tessaro::test {
 namespace {
+
+// An item whose kind of window this version does not offer: a plain message in the interface
+// language, and the map stays open.
+TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
+{
+    ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
+    UnregisterFormClass(QStringLiteral("TfrmBaseOrder"));  // the program has no document windows yet
+    TfrmBase *map = main->OpenMenuMap(QStringLiteral("frmMapPurchase"));
+    ASSERT_NE(map, nullptr);
+    TClickLabel *item = nullptr;
+    for (TClickLabel *l : map->findChildren<TClickLabel *>()) {
+        if (l->isVisible() && l->text().startsWith(QStringLiteral("采购订单")))
+            item = l;
+    }
+    ASSERT_NE(item, nullptr);
+    clickThroughWindow(item, item->rect().center());
+    ASSERT_TRUE(waitFor([this] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("【采购订单】\r\n此功能在本版本中尚未提供。")});
+    EXPECT_TRUE(map->isVisible());
+}
 
 TEST_F(MapWindowTest, TheHotKeyOfAnItemOpensItsModuleAsATab)
 {

@@ -308,6 +308,7 @@ TEST_F(RecycleRestoreTest, ADeletedCustomerComesBack)
     int restoredModule = 0;
     setAfterRecycleRestoreHook([&restoredModule](int moduleNo) { restoredModule = moduleNo; });
     EXPECT_TRUE(bin.Restore());
+    EXPECT_TRUE(lastFloatMessage().contains(QStringLiteral("已从【回收站】恢复。"))) << lastFloatMessage().toStdString();
     EXPECT_EQ(restoredModule, customers->ModuleNo);
     EXPECT_FALSE(bin.isVisible());
     EXPECT_EQ(readBin(customers->ModuleCode).rowCount(), 0);

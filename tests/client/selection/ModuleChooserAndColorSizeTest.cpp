@@ -70,15 +70,15 @@ TEST_F(ModuleChooserTest, ClicksChooseOrCancel)
     {
         TfrmSelectModule chooser(modules);
         ASSERT_EQ(chooser.boxes().size(), 2);
-        QTimer::singleShot(20, &chooser, [&chooser] {
+        whenVisible(&chooser, [&chooser] {
             QListWidget *box = chooser.boxes()[1];
-            emit box->itemClicked(box->item(1));
+            clickThroughWindow(box->viewport(), box->visualItemRect(box->item(1)).center());
         });
         EXPECT_EQ(chooser.execute(), 10150);
     }
     {
         TfrmSelectModule chooser(modules);
-        QTimer::singleShot(20, &chooser, [&chooser] { clickAt(&chooser, QPoint(5, 5)); });
+        whenVisible(&chooser, [&chooser] { clickThroughWindow(&chooser, QPoint(5, 5)); });
         EXPECT_EQ(chooser.execute(), 0);
     }
 }

@@ -6,6 +6,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "client/windows/base/TranslateText.h"
+
 #include <QPointer>
 
 namespace tessaro::test {
@@ -66,7 +68,8 @@ TEST_F(MessageDialogTest, AnswersByKey)
         const int key = c.key;
         const QString text = QString::fromLatin1(c.text);
         answerDialogs([key, text](TfrmMessageDialog *dialog) {
-            pressKey(dialog->focusWidget() ? dialog->focusWidget() : dialog, key, Qt::NoModifier, text);
+            Q_UNUSED(text);
+            keyThroughWindow(dialog, key);
             if (dialog->isVisible())  // a key the dialog ignores
                 dialog->close();
         });
@@ -94,12 +97,47 @@ TEST_F(MessageDialogTest, DialogTypesShowTheirButtonsAndIcons)
     AskWarningQuestion(QStringLiteral("删除？"), QStringLiteral("删除"), 3);
     ShowSystemError(QStringLiteral("读取失败。"));
     ASSERT_EQ(captions.size(), 5);
-    EXPECT_EQ(captions.at(0).section(u'|', 0, 1), "提示|OK (Enter)");
+    EXPECT_EQ(captions.at(0).section(u'|', 0, 1), "提示|确定 (Enter)");
     EXPECT_EQ(captions.at(1).section(u'|', 0, 0), "错误");
     EXPECT_EQ(captions.at(2), "询问|保存 (Enter)|否 (N)");
-    EXPECT_EQ(captions.at(3), "询问|删除 (Enter)|Cancel (Esc)");
+    EXPECT_EQ(captions.at(3), "询问|删除 (Enter)|取消 (Esc)");
     EXPECT_EQ(cancelShown, (QList<bool>{false, false, true, true, false}));
     EXPECT_EQ(shownMessages.at(4), "读取失败。\n\n系统出现错误。请联系系统管理员或者软件提供商。");
+}
+
+// Every button shows its whole caption in the interface language, in Chinese and in English.
+TEST_F(MessageDialogTest, ButtonsShowTheirWholeCaptionInTheInterfaceLanguage)
+{
+    const QHash<QString, QString> english{{QStringLiteral("确定"), QStringLiteral("OK")},
+                                          {QStringLiteral("取消"), QStringLiteral("Cancel")},
+                                          {QStringLiteral("否"), QStringLiteral("No")},
+                                          {QStringLiteral("询问"), QStringLiteral("Question")},
+                                          {QStringLiteral("删除所选记录"), QStringLiteral("Delete the selected records")}};
+    for (const bool inEnglish : {false, true}) {
+        if (inEnglish)
+            setTranslateTextHook([english](const QString &text) { return english.value(text, text); });
+        QStringList clipped;
+        QStringList cancelCaptions;
+        answerDialogs([&](TfrmMessageDialog *dialog) {
+            for (QPushButton *b : {dialog->okButton(), dialog->cancelButton()}) {
+                if (!b->isVisible())
+                    continue;
+                if (b->sizeHint().width() > b->width() || b->geometry().right() >= dialog->width())
+                    clipped << b->text();
+            }
+            if (dialog->cancelButton()->isVisible())
+                cancelCaptions << dialog->cancelButton()->text();
+            keyThroughWindow(dialog, Qt::Key_Escape);
+        });
+        AskQuestion(QStringLiteral("删除吗？"));
+        AskQuestion(QStringLiteral("删除吗？"), QStringLiteral("删除所选记录"));
+        AskYesNoCancel(QStringLiteral("保存？"));
+        setTranslateTextHook({});
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u',').toStdString();
+        const QString cancel = inEnglish ? QStringLiteral("Cancel (Esc)") : QStringLiteral("取消 (Esc)");
+        const QString no = inEnglish ? QStringLiteral("No (N)") : QStringLiteral("否 (N)");
+        EXPECT_EQ(cancelCaptions, (QStringList{cancel, cancel, no}));
+    }
 }
 
 TEST_F(MessageDialogTest, CountdownConfirmsByItself)
@@ -112,14 +150,14 @@ TEST_F(MessageDialogTest, CountdownConfirmsByItself)
     bool accepted = false;
     QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
     dialog.show();
-    EXPECT_EQ(dialog.okButton()->text(), "OK (Enter)");
+    EXPECT_EQ(dialog.okButton()->text(), "确定 (Enter)");
     dialog.countdownTick();
-    EXPECT_EQ(dialog.okButton()->text(), "OK (2s)");
+    EXPECT_EQ(dialog.okButton()->text(), "确定 (2s)");
     dialog.countdownTick();
-    EXPECT_EQ(dialog.okButton()->text(), "OK (1s)");
+    EXPECT_EQ(dialog.okButton()->text(), "确定 (1s)");
     EXPECT_FALSE(accepted);
     dialog.countdownTick();
-    EXPECT_EQ(dialog.okButton()->text(), "OK");
+    EXPECT_EQ(dialog.okButton()->text(), "确定");
     EXPECT_TRUE(accepted);
 
     // A real timed message returns by itself.
@@ -145,8 +183,7 @@ TEST_F(MessageDialogTest, SecondMessageDoesNotOverwriteTheFirst)
             firstResultAfterSecond = dialog->ReturnResult;
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_EQ(dialog->titleMemo()->toPlainText(), "数据未保存。\n是否要保存？");
-            pressKey(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_N, Qt::NoModifier,
-                     QStringLiteral("n"));
+            keyThroughWindow(dialog, Qt::Key_N);
         } else {
             openDuringSecond = OpenMessageDialogCount();
             firstTextDuringSecond = dialogs.at(0)->titleMemo()->toPlainText();

@@ -166,11 +166,19 @@ TEST_F(TfrmBaseTest, OpensAsTabFreeAndModalAndClosesWithEsc)
 
     // Modally: showModal returns when Esc closes the window.
     bool wasModal = false;
-    QTimer::singleShot(50, form, [&] {
+    QTimer modal;
+    modal.setInterval(10);
+    QObject::connect(&modal, &QTimer::timeout, form, [&] {
+        if (!form->isVisible())
+            return;
+        modal.stop();
         wasModal = form->isShownModal() && QApplication::activeModalWidget() == form;
-        pressKey(form->save, Qt::Key_Escape);
+        form->save->setFocus();
+        keyThroughWindow(form, Qt::Key_Escape);
     });
+    modal.start();
     form->showModal();
+    modal.stop();
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(form->isShownModal());
     EXPECT_FALSE(form->isVisible());
@@ -282,7 +290,7 @@ TEST_F(TfrmBaseTest, FactoryPicksTheClassAndNamesTheWindow)
         {"frmMapSystemNavigation", true, "TfrmBaseMap"},
         {"frmNoSuchModule", false, ""},                  // unknown code: silently false
         {"frmStrange", false, ""},                       // unknown type: silently false
-        {"frmMrpOperation", false, ""},                  // "Other" without its class: an error
+        {"frmMrpOperation", false, ""},                  // "Other" without its class: a message
     };
     for (const auto &c : cases) {
         TfrmBase *form = nullptr;
@@ -295,8 +303,9 @@ TEST_F(TfrmBaseTest, FactoryPicksTheClassAndNamesTheWindow)
             EXPECT_FALSE(form->isVisible());
         }
     }
-    ASSERT_EQ(shownMessages.size(), 1);  // only the unregistered class is reported
-    EXPECT_TRUE(shownMessages.at(0).startsWith("CreateModuleForm(frmMrpOperation)\n")) << shownMessages.at(0).toStdString();
+    // Only the unregistered class is reported, to the user in words of the interface.
+    ASSERT_EQ(shownMessages.size(), 1);
+    EXPECT_EQ(shownMessages.at(0), QStringLiteral("【物料需求】\n此功能在本版本中尚未提供。"));
 
     // A registered special class "T" + code wins over the type.
     RegisterFormClass(QStringLiteral("TfrmMrpOperation"), [] { return new TfrmProbe(QStringLiteral("special")); });

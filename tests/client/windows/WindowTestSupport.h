@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowKeys.h"
+
 #include "client/windows/base/ModuleLookup.h"
 #include "client/windows/base/ModuleRights.h"
 #include "client/windows/messages/MessageOperations.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,21 @@ inline bool waitFor(const std::function<bool()> &predicate, int milliseconds = 3
         QThread::msleep(2);
     }
     return true;
+}
+
+// Runs `action` once, as soon as `window` shows (for windows that run their own event loop).
+inline void whenVisible(QWidget *window, std::function<void()> action)
+{
+    auto *timer = new QTimer(window);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, window, [timer, window, action] {
+        if (!window->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
 }
 
 // Waits until the window is the active one (focus goes to active windows only).

@@ -26,6 +26,16 @@ using namespace tessaro;
 using server::ColumnSpec;
 using server::TableSpec;
 
+
+// Without a reachable PostgreSQL server the parity tests skip in a developer's plain ctest; under
+// scripts/test (TESSARO_FULL_TEST=1), which starts one, a missing server is a failure.
+#define SKIP_OR_FAIL_WITHOUT_POSTGRES(reason)                                                          \
+    do {                                                                                                \
+        if (qEnvironmentVariable("TESSARO_FULL_TEST") == QLatin1String("1"))                            \
+            FAIL() << reason;                                                                           \
+        GTEST_SKIP() << reason;                                                                         \
+    } while (false)
+
 namespace {
 
 struct TableDef
@@ -229,7 +239,7 @@ TEST(StatementEnginesTest, EveryComposedStatementPreparesOnBothEngines)
 {
     Engines engines;
     if (!engines.hasPostgres())
-        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one): " << engines.postgresError().toStdString();
+        SKIP_OR_FAIL_WITHOUT_POSTGRES("no PostgreSQL server reachable (scripts/test starts one): " << engines.postgresError().toStdString());
     QStringList failures;
     int statements = 0;
     for (const sql::SqlDialect *d : {&sql::SqlDialect::sqlite(), &sql::SqlDialect::postgresql()}) {
@@ -391,7 +401,7 @@ Engines *SameRowsTest::s_engines = nullptr;
 TEST_F(SameRowsTest, ReadsGiveTheSameRowsOnBothEngines)
 {
     if (!s_engines->hasPostgres())
-        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one): " << s_engines->postgresError().toStdString();
+        SKIP_OR_FAIL_WITHOUT_POSTGRES("no PostgreSQL server reachable (scripts/test starts one): " << s_engines->postgresError().toStdString());
     struct Case
     {
         const char *title;
@@ -476,7 +486,7 @@ TEST(ReportShapesTest, OneDocumentGivesMasterDetailSeveralGiveAUnion)
 TEST_F(SameRowsTest, TransfersGiveTwoRowsWithNegatedStatistics)
 {
     if (!s_engines->hasPostgres())
-        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one)";
+        SKIP_OR_FAIL_WITHOUT_POSTGRES("no PostgreSQL server reachable (scripts/test starts one)");
     const TModuleClass &transfer = shippedModule("frmTransferAccountOrder");
     s_engines->insert(u"frmTransferAccountOrder"_qs, 1,
                       {{"OrderNo", 3001}, {"OrderDate", "2024-06-01 00:00:00"}, {transfer.AuditFlagField, 1},
@@ -494,7 +504,7 @@ TEST_F(SameRowsTest, TransfersGiveTwoRowsWithNegatedStatistics)
 TEST_F(SameRowsTest, QuantityDifferencesCountNullAsZeroAndShowNoZeroDifference)
 {
     if (!s_engines->hasPostgres())
-        GTEST_SKIP() << "no PostgreSQL server reachable (scripts/test starts one)";
+        SKIP_OR_FAIL_WITHOUT_POSTGRES("no PostgreSQL server reachable (scripts/test starts one)");
     const TModuleClass &plan = shippedModule("frmPurchasePlanOrder");
     const TModuleClass &supplierSale = shippedModule("frmSupplierSaleOrder");
     const TModuleClass &purchase = shippedModule("frmPurchaseOrder");

@@ -287,9 +287,11 @@ void TfrmGoodsEdit::AfterRecordOpened()
         refreshGrids();
         return;
     }
+    // The window is reused: the previous record's colours go before the library is filled, else
+    // the library would leave them out.
+    GoodsColor.clearRows();
     loadColorLibrary();
     loadSKURows();
-    GoodsColor.clearRows();
     const DataSet *library = libraryRows("frmColor");
     const int colorColumn = GoodsSKU.fieldIndex(u"ColorNo");
     for (int r = 0; colorColumn >= 0 && r < GoodsSKU.rowCount(); ++r) {

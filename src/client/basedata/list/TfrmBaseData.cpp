@@ -653,8 +653,13 @@ void TfrmBaseData::procSearch()
         if (auto *search = qobject_cast<TSearchFieldControl *>(printing))
             search->clear();
     }
+    // The order the user chose survives the search (setting the rows resets the grid's markers).
+    m_keptSortMarkers = dbgDetail->sortMarkers();
     dbgDetail->setDataSet(nullptr);
     m_rows = nullptr;
+    // Whether the server answered: a search that could not reach it shows the rows held, says so
+    // once, and neither counts as a refresh nor shows the failed call's time.
+    bool reached = true;
     if (UseCache) {
         cache::BaseDataLibrary &library = cache::baseDataLibrary();
         const cache::BaseDataTable *table = nullptr;
@@ -662,11 +667,16 @@ void TfrmBaseData::procSearch()
             const cache::BaseDataTable *entry = library.entryOf(m_module->ModuleNo);
             table = entry && entry->isOpen() ? entry : library.GetModuleTable(m_module->ModuleNo, false);
         } else {
-            cache::BaseDataTable *own = library.GetModuleTable(m_module->ModuleNo, true);
+            cache::BaseDataTable *own = library.entryOf(m_module->ModuleNo);
+            if (own && own->isOpen())
+                reached = library.syncTable(m_module->ModuleNo);
+            else
+                reached = (own = library.GetModuleTable(m_module->ModuleNo, false)) != nullptr;
             // The names and codes of referenced records are filled into the library's rows (the
             // referenced tables synchronised first), so every list of the module shows them.
             if (own && own->rowCount() > 0) {
-                library.syncReferencedTables(m_module->ModuleNo, 1);
+                if (reached)
+                    library.syncReferencedTables(m_module->ModuleNo, 1);
                 m_display.fill(own->displayDataSet());
             }
             table = own;
@@ -678,6 +688,8 @@ void TfrmBaseData::procSearch()
         m_ownRows = DataSet();
         if (!packet.isEmpty() && decodePacket(packet, m_ownRows).isEmpty())
             m_rows = &m_ownRows;
+        else
+            reached = false;
     }
     // The grid only reads the rows: it is read-only and never writes into them.
     dbgDetail->setDataSet(const_cast<DataSet *>(m_rows));
@@ -693,8 +705,9 @@ void TfrmBaseData::procSearch()
     rebuildFirstKeyList();
     if (!currentKey.isEmpty())
         locateKey(currentKey);
-    LastSearchTime = QDateTime::currentDateTime();
-    if (btnSearch) {
+    if (reached)
+        LastSearchTime = QDateTime::currentDateTime();
+    if (btnSearch && reached) {
         const QString hint = btnSearch->toolTip().isEmpty() ? btnSearch->text().section(u'\n', 0, 0) : btnSearch->toolTip();
         btnSearch->setToolTip(hint);
         btnSearch->setText(hint + u'\n' + QString::number(timer.nsecsElapsed() / 1e9, 'f', 4) + u's');
@@ -768,8 +781,15 @@ void TfrmBaseData::BaseDataSortDataSet()
                && m_rows->fieldIndex(keys[0].trimmed()) >= 0) {
         dbgDetail->setSortMarkers({SortKey{m_rows->fieldIndex(keys[0].trimmed())}, SortKey{serial}});
     } else {
-        dbgDetail->SortGridByMarkers();
+        bool kept = !m_keptSortMarkers.isEmpty();
+        for (const SortKey &k : std::as_const(m_keptSortMarkers))
+            kept = kept && k.column >= 0 && k.column < m_rows->fieldCount();
+        if (kept)
+            dbgDetail->setSortMarkers(m_keptSortMarkers);
+        else
+            dbgDetail->SortGridByMarkers();
     }
+    m_keptSortMarkers.clear();
 }
 
 void TfrmBaseData::BaseDataProcedureOnTime()

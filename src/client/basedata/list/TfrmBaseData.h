@@ -120,6 +120,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The grid's sort markers kept across a search (BaseDataSortDataSet puts them back).
+    QList<SortKey> m_keptSortMarkers;
     void createOperationBar();
     void applyRights();
     void createTypeTree();

@@ -121,12 +121,63 @@ bool hasKeyPreview(const QWidget *window)
     return window && window->property(KeyPreviewProperty).toBool();
 }
 
+QWidget *FirstEmptyInput(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus
+            || w->property(NoFirstFocusProperty).toBool())
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (combo->currentIndex() < 0 && combo->currentText().isEmpty())
+                return combo;
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (!edit->isReadOnly() && edit->text().isEmpty() && !qobject_cast<QComboBox *>(edit->parentWidget()))
+                return edit;
+        }
+    }
+    return nullptr;
+}
+
+bool FocusFirstEmptyInput(QWidget *window)
+{
+    QWidget *input = FirstEmptyInput(window);
+    if (input)
+        input->setFocus(Qt::OtherFocusReason);
+    return input;
+}
+
+namespace {
+
+// Puts the focus into the first empty input when a dialog first shows; the dialog's own show
+// handler runs afterwards and may put it elsewhere.
+class FirstFocusFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            FocusFirstEmptyInput(static_cast<QWidget *>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}
+
 void InitDialogForm(QWidget *window)
 {
     if (!window)
         return;
     TranslateWindowTexts(window);
     setKeyPreview(window, true);
+    window->installEventFilter(new FirstFocusFilter(window));
     ApplyImageIndexes(window);
     QRect area;
     if (QWidget *main = mainWindow(); main && main->isVisible())

@@ -25,6 +25,15 @@ bool hasKeyPreview(const QWidget *window);
 // images.
 void InitDialogForm(QWidget *window);
 
+// The first visible, enabled, writable and empty line input (or combo box with nothing chosen) of
+// the window in creation order
+// (inputs marked with the dynamic property "tessaroNoFirstFocus" left out); null when every input
+// is filled. FocusFirstEmptyInput gives it the focus and returns whether there was one. Dialogs
+// made with InitDialogForm open with the focus there unless their own code puts it elsewhere.
+QWidget *FirstEmptyInput(QWidget *window);
+bool FocusFirstEmptyInput(QWidget *window);
+inline constexpr const char *NoFirstFocusProperty = "tessaroNoFirstFocus";
+
 // For floating pop-up windows: no border, transparent background, key preview on, width 800.
 void InitFloatForm(QWidget *window);
 

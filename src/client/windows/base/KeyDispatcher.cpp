@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
@@ -105,6 +106,13 @@ bool dispatchToComponents(QWidget *form, const QString &hotKey)
             }
             continue;
         }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (EndsWithHotKey(combo->placeholderText(), hotKey) && combo->isEnabled()) {
+                combo->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+            continue;
+        }
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (EndsWithHotKey(edit->placeholderText(), hotKey) && edit->isEnabled()) {
                 edit->setFocus(Qt::ShortcutFocusReason);
@@ -165,11 +173,17 @@ protected:
         default:
             return false;
         }
-        // A key press that no widget accepts travels up to the parents; dispatch it once.
+        // A key press reaches the top-level QWindow first, then the focused widget, and when no
+        // widget accepts it, the widget's parents, all as the same event. A press arriving at a
+        // QWindow starts a new delivery; it is dispatched once, at the first widget it reaches.
+        if (!watched->isWidgetType()) {
+            m_seen = nullptr;
+            return false;
+        }
         if (event == m_seen)
             return false;
         m_seen = event;
-        if (!watched->isWidgetType() || QApplication::activePopupWidget())
+        if (QApplication::activePopupWidget())
             return false;
         QWidget *form = KeyHandlerWindowOf(static_cast<QWidget *>(watched));
         if (!form || !form->isEnabled())
@@ -177,6 +191,9 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
         // Controls that use Esc themselves (a search bar clears itself) keep it.
         if (key->key() == Qt::Key_Escape && watched->property(OwnEscapeProperty).toBool())
+            return false;
+        if (const QStringList own = watched->property(OwnKeysProperty).toStringList();
+            !own.isEmpty() && own.contains(HotKeyText(key->key(), key->modifiers() & ~Qt::KeypadModifier)))
             return false;
         if (DispatchHotKey(form, *key)) {
             m_seen = nullptr;

@@ -16,7 +16,7 @@ namespace tessaro {
 //  4. Otherwise "(" + HotKeyText + ")" is matched against the window's components in creation
 //     order; the first visible one that matches acts: a push button whose caption or tool tip
 //     (blanks removed) ends with it is clicked when it is enabled; a click label runs its click
-//     handler; an edit whose placeholder ends with it gets the focus (a button edit also has its
+//     handler; an edit or a combo box whose placeholder ends with it gets the focus (a button edit also has its
 //     button pressed unless it is read-only); a radio button is checked; a grid carrying the
 //     hot key on a column focuses that column and runs its edit button.
 // Errors inside are swallowed (not handled).
@@ -35,6 +35,10 @@ void installHotKeyFilter();
 
 // A control with this dynamic property set to true handles Esc itself; the filter leaves it alone.
 inline constexpr const char *OwnEscapeProperty = "tessaroOwnEscape";
+// A control with this dynamic property (a list of key texts as HotKeyText gives them: "Enter",
+// "F3", "Shift+F3", "↓") handles those keys itself; the filter leaves them to it, so a search
+// field's F3 finds the next row instead of pressing the window's F3 button.
+inline constexpr const char *OwnKeysProperty = "tessaroOwnKeys";
 
 // What Ctrl+Tab and Ctrl+Windows do; replaceable (the main window and tests install their own).
 // Defaults: the recent-modules chooser of ModuleForms.h and opening "frmMapSystemNavigation" as

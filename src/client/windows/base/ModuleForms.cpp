@@ -93,8 +93,13 @@ bool CreateModuleForm(TfrmBase *&form, const QString &moduleCode)
             if (className.isEmpty())
                 return false;
             if (!IsFormClassRegistered(className)) {
-                reportCreateError(moduleCode, TranslateText("窗口类") + QStringLiteral("【") + className
-                                                  + QStringLiteral("】") + TranslateText("没有注册。"));
+                // A kind of window this version does not offer yet: tell the user in the interface
+                // language; the class name is for developers only.
+                const std::optional<ModuleInfo> module = FindModuleByCode(moduleCode);
+                const QString title = module ? TranslateText(module->ModuleName) : moduleCode;
+                ShowHintMessage(QStringLiteral("【") + title + QStringLiteral("】") + lineBreak()
+                                    + TranslateText("此功能在本版本中尚未提供。"),
+                                loginState().DeveloperMode ? className : QString());
                 return false;
             }
             created = CreateRegisteredForm(className);

@@ -32,10 +32,12 @@ TGridSearchBar::TGridSearchBar(TDBGrid *grid)
     m_edit->setObjectName(QStringLiteral("gridSearchText"));
     m_previous->setArrowType(Qt::UpArrow);
     m_previous->setAutoRaise(true);
-    m_previous->setToolTip(TranslateText("上一个") + QStringLiteral(" (Shift+F3)"));
+    // The keys work in the search text only (see the event filter), so the tips name them
+    // without claiming them for the whole window.
+    m_previous->setToolTip(TranslateText("上一个") + QStringLiteral(": Shift+F3"));
     m_next->setArrowType(Qt::DownArrow);
     m_next->setAutoRaise(true);
-    m_next->setToolTip(TranslateText("下一个") + QStringLiteral(" (F3)"));
+    m_next->setToolTip(TranslateText("下一个") + QStringLiteral(": F3"));
     m_status->setMinimumWidth(60);
     layout->addWidget(m_label);
     layout->addWidget(m_edit, 1);
@@ -49,6 +51,8 @@ TGridSearchBar::TGridSearchBar(TDBGrid *grid)
     connect(m_filter, &QCheckBox::toggled, this, &TGridSearchBar::filterToggled);
     m_edit->installEventFilter(this);
     m_edit->setProperty(OwnEscapeProperty, true);
+    m_edit->setProperty(OwnKeysProperty, QStringList{QStringLiteral("Enter"), QStringLiteral("F3"), QStringLiteral("Shift+F3"),
+                                                     QStringLiteral("↑"), QStringLiteral("↓")});
 }
 
 QSize TGridSearchBar::sizeHint() const

@@ -1,8 +1,9 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 
 #include "client/windows/messages/HideOnDeactivate.h"
-
 #include "client/windows/messages/MessageDialogLayout.h"
+
+#include <algorithm>
 
 #include "client/windows/base/WindowList.h"
 
@@ -125,6 +126,46 @@ void TfrmFloatMessage::paintEvent(QPaintEvent *)
     QTextOption option(m_centredText ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.drawText(QRectF(rect().adjusted(4, 0, -4, 0)), m_text, option);
+}
+
+void TfrmFloatMessage::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    m_hideTimer->stop();
+    hide();
+}
+
+void ShowFloatMessageAside(const QString &text, const QWidget *avoid)
+{
+    TfrmFloatMessage *message = takeFromPool();
+    message->showMessage(text, 11, true, QPoint(), false);
+    QRect area;
+    QWidget *main = mainWindow();
+    if (main && main->isVisible())
+        area = main->geometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (!area.isValid())
+        return;
+    const QSize size = message->size();
+    const QRect corner(QPoint(area.right() - size.width() - 20, area.bottom() - size.height() - 40), size);
+    QRect chosen = corner;
+    if (avoid && avoid->isVisible()) {
+        // Above, below, right of or left of the window to keep free, whichever fits the area.
+        const QRect keep = avoid->frameGeometry().adjusted(-8, -8, 8, 8);
+        const int x = std::clamp(keep.center().x() - size.width() / 2, area.left(), std::max(area.left(), area.right() - size.width()));
+        const int y = std::clamp(keep.center().y() - size.height() / 2, area.top(), std::max(area.top(), area.bottom() - size.height()));
+        const QRect candidates[] = {QRect(QPoint(x, keep.top() - size.height()), size), QRect(QPoint(x, keep.bottom() + 1), size),
+                                    QRect(QPoint(keep.right() + 1, y), size), QRect(QPoint(keep.left() - size.width(), y), size),
+                                    corner};
+        for (const QRect &c : candidates) {
+            if (area.contains(c) && !c.intersects(keep)) {
+                chosen = c;
+                break;
+            }
+        }
+    }
+    message->move(chosen.topLeft());
 }
 
 void ShowFloatMessage(const QString &text)

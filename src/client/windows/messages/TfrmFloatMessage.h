@@ -39,6 +39,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A click puts the message away.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString m_text;
@@ -53,6 +55,10 @@ private:
 
 // At the main window (or the screen before it exists): centred, font size 32.
 void ShowFloatMessage(const QString &text);
+// A hint beside the work, not over it: 11 points, above, below, right or left of `avoid` (the
+// navigation map) within the main window (the screen without one), else in its bottom right
+// corner. A click puts it away.
+void ShowFloatMessageAside(const QString &text, const QWidget *avoid = nullptr);
 // At the grid's client point (x, y): left-aligned, font size 18.
 void ShowFloatMessageAtGridCell(QWidget *grid, const QString &text, int x, int y);
 // At the control's client point (x, y): left-aligned, font size 8, black background.

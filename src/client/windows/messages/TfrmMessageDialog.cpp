@@ -133,7 +133,7 @@ void TfrmMessageDialog::prepare(const Request &request)
 
     // Buttons and results.
     const bool withCancel = DialogType == Question || DialogType == YesNoCancel;
-    QString okCaption = request.okCaption.isEmpty() ? QStringLiteral("OK") : TranslateText(request.okCaption);
+    QString okCaption = TranslateText(request.okCaption.isEmpty() ? QStringLiteral("确定") : request.okCaption);
     btnOK->setText(okCaption + QStringLiteral(" (Enter)"));
     const int okImage = request.okImageIndex < 0 ? 16 : request.okImageIndex;
     btnOK->setIcon(buttonIcon(okImage, okImage + 1));
@@ -146,7 +146,7 @@ void TfrmMessageDialog::prepare(const Request &request)
         btnCancel->setText(TranslateText("否") + QStringLiteral(" (N)"));
     } else {
         ReturnResult.clear();
-        btnCancel->setText(QStringLiteral("Cancel (Esc)"));
+        btnCancel->setText(TranslateText("取消") + QStringLiteral(" (Esc)"));
     }
 
     // Sizes.
@@ -160,9 +160,30 @@ void TfrmMessageDialog::prepare(const Request &request)
     txtDetail->setGeometry(0, m_layout.topPanelHeight, m_layout.width, m_layout.detailHeight);
     pnlBottom->setGeometry(0, m_layout.topPanelHeight + m_layout.detailHeight, m_layout.width,
                            m_layout.bottomPanelHeight);
-    btnOK->setGeometry(m_layout.okRect);
+    // Every button shows its whole caption: a longer one widens, the row stays centred and the
+    // dialog grows when the row does not fit.
+    QRect ok = m_layout.okRect;
+    ok.setWidth(std::max(ok.width(), btnOK->sizeHint().width() + 16));
+    QRect cancel = m_layout.cancelRect;
+    if (withCancel) {
+        cancel.setWidth(std::max(cancel.width(), btnCancel->sizeHint().width() + 16));
+        const int gap = m_layout.cancelRect.left() - m_layout.okRect.right() - 1;
+        const int row = ok.width() + gap + cancel.width();
+        if (row + 16 > m_layout.width) {
+            m_layout.width = row + 16;
+            setFixedSize(m_layout.width, m_layout.clientHeight);
+            pnlTop->resize(m_layout.width, pnlTop->height());
+            txtDetail->resize(m_layout.width, txtDetail->height());
+            pnlBottom->resize(m_layout.width, pnlBottom->height());
+        }
+        ok.moveLeft((m_layout.width - row) / 2);
+        cancel.moveLeft(ok.right() + 1 + gap);
+    } else {
+        ok.moveLeft((m_layout.width - ok.width()) / 2);
+    }
+    btnOK->setGeometry(ok);
     if (withCancel)
-        btnCancel->setGeometry(m_layout.cancelRect);
+        btnCancel->setGeometry(cancel);
 
     // Icon of the type.
     imgHint->setVisible(DialogType == Information);
@@ -209,9 +230,9 @@ void TfrmMessageDialog::hideEvent(QHideEvent *event)
 void TfrmMessageDialog::countdownTick()
 {
     --SecondsCountdown;
-    btnOK->setText(QStringLiteral("OK (") + QString::number(SecondsCountdown) + QStringLiteral("s)"));
+    btnOK->setText(TranslateText("确定") + QStringLiteral(" (") + QString::number(SecondsCountdown) + QStringLiteral("s)"));
     if (SecondsCountdown < 1) {
-        btnOK->setText(QStringLiteral("OK"));
+        btnOK->setText(TranslateText("确定"));
         Timer1->stop();
         btnOK->click();
     }
@@ -222,7 +243,7 @@ void TfrmMessageDialog::okClicked()
     if (!btnOK->isVisible() || !btnOK->isEnabled())
         return;
     Timer1->stop();
-    btnOK->setText(QStringLiteral("OK"));
+    btnOK->setText(TranslateText("确定"));
     if (DialogType == Question)
         ReturnResult = QStringLiteral("6");
     else if (DialogType == YesNoCancel)

@@ -487,8 +487,18 @@ TEST_F(BaseDataEditTest, PresetsResolveReferencesAndReportWhatIsInvalid)
     w->FieldValueList = {QStringLiteral("GoodsName=另一件"), QStringLiteral("GoodsTypeName=女装"),
                          QStringLiteral("RetailPrice=abc")};
     // The silent save fails (the error dialog is answered); the user then closes the window.
-    QTimer::singleShot(600, w, [w] { w->close(); });
+    const qsizetype before = shownMessages.size();
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, w, [&] {
+        if (shownMessages.size() > before && OpenMessageDialogCount() == 0 && w->isVisible()) {
+            closer.stop();
+            w->close();
+        }
+    });
+    closer.start();
     w->showModal();
+    closer.stop();
     EXPECT_FALSE(w->IsOk);
     EXPECT_EQ(w->FieldValueList_Error, QStringLiteral("商品类别【女装】：该数据是无效的。\n零售价【abc】：该数据是无效的。"));
     EXPECT_TRUE(w->btnPaste->isHidden());

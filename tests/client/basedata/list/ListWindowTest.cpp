@@ -22,6 +22,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "client/app/Modules.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,46 @@ TEST_F(ListWindowTest, AnotherClientsChangeShowsAfterTheNextSearch)
     list->grab();  // paints every visible cell of the rows as they are now
 }
 
+// A title clicked sorts the list; the order stays when the list searches again (as after a save).
+TEST_F(ListWindowTest, TheChosenOrderSurvivesTheNextSearch)
+{
+    addCustomer(QStringLiteral("C001"), QStringLiteral("华联商场"));
+    addCustomer(QStringLiteral("C002"), QStringLiteral("百货大楼"));
+    addCustomer(QStringLiteral("C003"), QStringLiteral("华润超市"));
+    TfrmBaseData *list = openList(QStringLiteral("frmCustomer"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(activate(list));
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("CustomerName"));
+    ASSERT_GE(column, 0);
+    QHeaderView *header = list->dbgDetail->horizontalHeader();
+    clickThroughWindow(header->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                                  header->height() / 2));
+    const QStringList byName{QStringLiteral("C003"), QStringLiteral("C001"), QStringLiteral("C002")};
+    ASSERT_TRUE(waitFor([&] { return shownTexts(list, "CustomerCode") == byName; }))
+        << shownTexts(list, "CustomerCode").join(u',').toStdString();
+    list->procSearch();
+    EXPECT_EQ(shownTexts(list, "CustomerCode"), byName);
+}
+
+// With the server gone, a search keeps the rows shown, says so once, and counts as no refresh.
+TEST_F(ListWindowTest, ASearchWithoutTheServerSaysSoOnceAndRefreshesNothing)
+{
+    addCustomer(QStringLiteral("C001"), QStringLiteral("华联商场"));
+    TfrmBaseData *list = openList(QStringLiteral("frmCustomer"));
+    ASSERT_TRUE(list);
+    const QDateTime refreshed = list->LastSearchTime;
+    const QString searchCaption = list->btnSearch->text();
+    ASSERT_TRUE(refreshed.isValid());
+    messages.errors.clear();
+    proxy->stop();
+    list->procSearch();
+    EXPECT_EQ(messages.errors.size(), 1) << messages.errors.join(u'\n').toStdString();
+    EXPECT_EQ(list->LastSearchTime, refreshed);
+    EXPECT_EQ(list->btnSearch->text(), searchCaption);
+    EXPECT_EQ(shownTexts(list, "CustomerCode"), QStringList{QStringLiteral("C001")});
+    messages.errors.clear();
+}
+
 TEST_F(ListWindowTest, ThreeDeletedRowsGoToTheRecycleBinAndOneComesBack)
 {
     for (int i = 1; i <= 4; ++i)
@@ -280,7 +321,7 @@ TEST_F(ListWindowTest, ASupplierUsedByGoodsIsNotDeleted)
     list->DeleteBaseDataRecords();
     ASSERT_EQ(shownMessages.size(), 2);
     EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("商品"))) << shownMessages[1].toStdString();
-    EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("G100"))) << shownMessages[1].toStdString();
+    EXPECT_TRUE(shownMessages[1].contains(QStringLiteral("G100 棉质衬衫"))) << shownMessages[1].toStdString();
     EXPECT_EQ(shownTexts(list, "SupplierCode"), QStringList{QStringLiteral("S01")});
     // One message only: the wrapper's own hint is held back.
     EXPECT_TRUE(messages.errors.isEmpty() && messages.hints.isEmpty()) << (messages.errors + messages.hints).join(u'\n').toStdString();

@@ -137,7 +137,16 @@ int AddGridColumn(TDBGrid *grid, const TModuleFieldClass &field, bool editable, 
     else if (!readOnly && field.RequiredFlag)
         colour = QColor(Qt::red);
     grid->setColumnTitleStyle(fc, colour, field.BoldFlag);
-    grid->setColumnWidth(gc, GridColumnWidth(field));
+    int width = GridColumnWidth(field);
+    if (!cache::userColumnWidths().width(field.ModuleNo, field.TableNo, field.FieldName)) {
+        // The title shows whole in every language (a longer translation widens the column), up to
+        // a third of a wide screen; a width the user chose stays.
+        QFont font = grid->horizontalHeader()->font();
+        font.setBold(field.BoldFlag);
+        const int needed = QFontMetrics(font).horizontalAdvance(grid->columnTitle(gc).section(u'|', -1)) + 16;
+        width = std::max(width, std::min(needed, 320));
+    }
+    grid->setColumnWidth(gc, width);
     const bool visible = field.VisibleFlag && MaySeeField(field);
     grid->setColumnHidden(gc, !visible);
     if (field.SumFlag && visible)
