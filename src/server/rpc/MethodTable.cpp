@@ -37,6 +37,7 @@ MethodTable buildMethodTable()
     registerRightsMethods(t);
     registerCombinedReadMethods(t);
     registerBaseDataMethods(t);
+    registerDocumentMethods(t);
     return t;
 }
 
