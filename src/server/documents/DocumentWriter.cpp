@@ -229,7 +229,8 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             cols << quotedName(column);
             loadedCols << c;
         }
-        const QString auditSelect = m_target.auditFlagColumn.isEmpty() ? QStringLiteral("0") : quotedName(m_target.auditFlagColumn);
+        const QString auditSelect = (m_target.auditFlagColumn.isEmpty() ? QStringLiteral("0") : quotedName(m_target.auditFlagColumn))
+                                  + QStringLiteral(" AS \"__audited\"");
         auto q = m_db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
                                   .arg(auditSelect, cols.isEmpty() ? QStringLiteral("1") : cols.join(u','), masterTable, byNumber));
         q.bind(1, std::int64_t(orderNo));
@@ -253,7 +254,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
                 dcols << quotedName(column);
                 dLoadedCols << c;
             }
-            auto d = m_db.prepare(QStringLiteral("SELECT %1 %2 FROM %3 WHERE %4 = ?")
+            auto d = m_db.prepare(QStringLiteral("SELECT %1 AS \"__serial\" %2 FROM %3 WHERE %4 = ?")
                                       .arg(quotedName(m_target.serialColumn), dcols.isEmpty() ? QString() : u',' + dcols.join(u','),
                                            quotedName(dt.table), quotedName(m_target.detailRefColumn)));
             d.bind(1, std::int64_t(orderNo));

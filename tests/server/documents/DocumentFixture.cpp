@@ -25,6 +25,7 @@ void DocumentFixture::SetUp()
     admin = login(1);
     ASSERT_GT(admin, 0);
     exec(QStringLiteral("INSERT INTO Supplier(SupplierNo, SupplierCode, SupplierName) VALUES (1, 'S1', '甲供应商');"
+                        "INSERT OR IGNORE INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES (1, 'C1', '甲客户');"
                         "INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1, '01', '衬衫');"
                         "INSERT INTO Goods(GoodsNo, GoodsCode, GoodsName, GoodsTypeNo) VALUES (1, 'G1', '男士衬衫', 1), "
                         "(2, 'G2', '女士衬衫', 1);"));
@@ -82,7 +83,11 @@ Document DocumentFixture::fresh(int moduleNo, const QList<int> &quantities)
     doc.masterLoaded.clearRows();
     doc.master.appendRow();
     set(doc.master, QStringLiteral("SupplierNo"), 1);
-    set(doc.master, QStringLiteral("WarehouseNo"), 1);
+    set(doc.master, QStringLiteral("CustomerNo"), 1);
+    // Every warehouse of the document (a return names its own) is the default one.
+    for (int c = 0; c < doc.master.fieldCount(); ++c)
+        if (doc.master.field(c).name.endsWith(QLatin1String("WarehouseNo")))
+            set(doc.master, doc.master.field(c).name, 1);
     set(doc.master, QStringLiteral("OrderDate"), QDateTime::currentDateTime());
     set(doc.master, QStringLiteral("Remark"), QStringLiteral("新单据"));
     for (int i = 0; i < quantities.size(); ++i) {
@@ -92,6 +97,16 @@ Document DocumentFixture::fresh(int moduleNo, const QList<int> &quantities)
         set(doc.detail, QStringLiteral("ColorNo"), 1, row);
         set(doc.detail, QStringLiteral("SizeNo"), 1, row);
         set(doc.detail, QStringLiteral("Quantity"), quantities[i], row);
+        // Plans name their quantity after themselves ("PurchasePlanQuantity").
+        for (int c = 0; c < doc.detail.fieldCount(); ++c) {
+            const QString name = doc.detail.field(c).name;
+            if (name.endsWith(QLatin1String("PlanQuantity")))
+                set(doc.detail, name, quantities[i], row);
+            else if (name.endsWith(QLatin1String("PlanPrice")))
+                set(doc.detail, name, QStringLiteral("10"), row);
+            else if (name.endsWith(QLatin1String("PlanAmount")))
+                set(doc.detail, name, QString::number(quantities[i] * 10), row);
+        }
         set(doc.detail, QStringLiteral("Price"), QStringLiteral("10"), row);
         set(doc.detail, QStringLiteral("Amount"), QString::number(quantities[i] * 10), row);
     }

@@ -71,35 +71,35 @@ TEST_F(DocumentNavigationTest, FirstPreviousNextLastWithinTheAuditFilter)
 
 TEST_F(DocumentNavigationTest, RemovingADocumentUsedByAnotherNamesTheOther)
 {
-    const qint64 parent = saveNew(PurchaseOrderModule);
-    const qint64 other = saveNew(PurchaseOrderModule);
-    // A return of the purchase points at it by its parent number.
-    Document ret = fresh(PurchaseReturnOrderModule, {1});
-    ASSERT_TRUE(has(ret.master, QStringLiteral("ParentOrderNo")));
-    set(ret.master, QStringLiteral("ParentOrderNo"), parent);
-    const Reply child = save(PurchaseReturnOrderModule, ret);
+    const qint64 plan = saveNew(PurchasePlanOrderModule);
+    const qint64 other = saveNew(PurchasePlanOrderModule);
+    // A purchase made against the plan points at it by its parent number.
+    Document purchase = fresh(PurchaseOrderModule, {1});
+    ASSERT_TRUE(has(purchase.master, QStringLiteral("ParentOrderNo")));
+    set(purchase.master, QStringLiteral("ParentOrderNo"), plan);
+    const Reply child = save(PurchaseOrderModule, purchase);
     ASSERT_EQ(child.result, 0) << child.message.toStdString();
 
-    const Reply used = remove(PurchaseOrderModule, parent);
+    const Reply used = remove(PurchasePlanOrderModule, plan);
     EXPECT_EQ(used.result, HintUsedByAnotherOrder);
-    EXPECT_EQ(used.useModule, PurchaseReturnOrderModule);
+    EXPECT_EQ(used.useModule, PurchaseOrderModule);
     EXPECT_EQ(used.key, QString::number(child.orderNo));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchaseOrderDetail WHERE OrderNo=%1").arg(parent)), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchasePlanOrder WHERE OrderNo=%1").arg(plan)), QStringLiteral("1"));
 
     // An unused one goes with its lines; the first document is found again.
-    ASSERT_EQ(remove(PurchaseOrderModule, other).result, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchaseOrder WHERE OrderNo=%1").arg(other)), QStringLiteral("0"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchaseOrderDetail WHERE OrderNo=%1").arg(other)), QStringLiteral("0"));
-    EXPECT_EQ(navigate(PurchaseOrderModule, 1, 1, 0), parent);
+    ASSERT_EQ(remove(PurchasePlanOrderModule, other).result, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchasePlanOrder WHERE OrderNo=%1").arg(other)), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PurchasePlanOrderDetail WHERE OrderNo=%1").arg(other)), QStringLiteral("0"));
+    EXPECT_EQ(navigate(PurchasePlanOrderModule, 1, 1, 0), plan);
     // Removing it twice is no error.
-    EXPECT_EQ(remove(PurchaseOrderModule, other).result, 0);
+    EXPECT_EQ(remove(PurchasePlanOrderModule, other).result, 0);
 }
 
 TEST_F(DocumentNavigationTest, RetailClerksReachOnlyTheirOwnDocuments)
 {
     const qint64 mine = saveNew(RetailOrderModule);
     ASSERT_GT(mine, 0);
-    exec(QStringLiteral("INSERT OR IGNORE INTO Employee(EmployeeNo, EmployeeCode, EmployeeName) VALUES (9, '0009', '店员')"));
+    exec(QStringLiteral("INSERT OR IGNORE INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag) VALUES (9, '0009', '店员', 1, 0)"));
     exec(QStringLiteral("INSERT INTO EmployeeModuleRight(EmployeeNo, ModuleNo, EnabledFlag) VALUES (9, %1, 1)").arg(RetailOrderModule));
     const std::int64_t clerk = login(9);
     ASSERT_GT(clerk, 0);
