@@ -7,6 +7,7 @@
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/MethodTable.h"
+#include "server/rpc/ReplyCache.h"
 #include "tessaro/version.h"
 
 #include <QElapsedTimer>
@@ -25,8 +26,10 @@ RpcResponse refuse(int status, const QString &text)
 }
 
 RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStringView methodName,
-                         QByteArrayView body, const QString &peer)
+                         QByteArrayView body, const QString &peer, QByteArrayView requestId)
 {
+    if (!requestId.isEmpty() && !isValidRequestId(requestId))
+        return refuse(400, QStringLiteral("请求编号无效。"));
     const protocol::MethodInfo *method = protocol::findMethod(methodName);
     if (!method)
         return refuse(404, QStringLiteral("unknown method: ") + methodName.left(64).toString());
@@ -58,6 +61,16 @@ RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStr
                 if (!session)
                     return refuse(401, QStringLiteral("会话已失效，请重新登录。"));
                 ctx.setSession(*session);
+                // A request sent again gets the first attempt's answer.
+                if (!requestId.isEmpty()) {
+                    const QByteArray id = requestId.toByteArray();
+                    ReplyCache::Claim claim = server.replies().claim(session->code, id, methodName, body);
+                    if (claim.kind != ReplyCache::Claim::Run)
+                        return claim.response;
+                    RpcResponse r = dispatchCall(server, methods, methodName, body, peer, {});
+                    server.replies().finish(session->code, id, r);
+                    return r;
+                }
             }
             // Incoming packets are unpacked and checked once, after the session check, so that
             // nobody without a session makes the server inflate anything.
