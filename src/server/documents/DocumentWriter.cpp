@@ -8,6 +8,7 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/documents/DocumentTarget.h"
+#include "server/documents/DocumentUsage.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
@@ -537,7 +538,6 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
 DocumentOutcome DocumentWriter::remove(qint64 orderNo)
 {
     const WriteTarget &mt = m_target.master;
-    const ModuleRegistry &r = m_server.registry();
     const AccountSetSchema &schema = m_server.schema();
     DocumentOutcome out;
     SqliteTransaction tx(m_db);
@@ -552,41 +552,12 @@ DocumentOutcome DocumentWriter::remove(qint64 orderNo)
         return out;
     }
 
-    // Documents that point at this one: children by their parent number, and documents whose
-    // lines were taken from it.
-    auto firstUser = [&](const QString &table, const QString &column, const QString &keyColumn) -> std::optional<qint64> {
-        const TableSpec *spec = schema.table(table);
-        if (!spec || !spec->column(column) || !spec->column(keyColumn))
-            return std::nullopt;
-        auto u = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
-                                  .arg(quotedName(keyColumn), quotedName(spec->name), quotedName(spec->column(column)->name)));
-        u.bind(1, std::int64_t(orderNo));
-        if (u.step())
-            return u.int64(0);
-        return std::nullopt;
-    };
-    for (const TModuleClass *x : r.modules()) {
-        if (x->ModuleNo == m_target.module->ModuleNo || !isOrderModule(*x) || x->OrderNoField.isEmpty())
-            continue;
-        // A module that shares this document's master row is part of it, not a user.
-        if (r.TableNameOf(x->ModuleNo, 1).compare(mt.table, Qt::CaseInsensitive) == 0)
-            continue;
-        std::optional<qint64> user;
-        if (x->ParentModuleNo == m_target.module->ModuleNo && !x->ParentOrderNoField.isEmpty())
-            user = firstUser(r.TableNameOf(x->ModuleNo, 1), x->ParentOrderNoField, x->OrderNoField);
-        if (!user && x->DetailSourceModuleNo == m_target.module->ModuleNo && !x->SourceOrderNoField.isEmpty()) {
-            user = firstUser(r.TableNameOf(x->ModuleNo, 1), x->SourceOrderNoField, x->OrderNoField);
-            if (!user && !x->DetailTableName.isEmpty()) {
-                const QString ref = x->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : x->DetailTableRefKeyField;
-                user = firstUser(r.TableNameOf(x->ModuleNo, 2), x->SourceOrderNoField, ref);
-            }
-        }
-        if (user) {
-            out.code = hint("OrderHint_UsedByAnotherOrder");
-            out.useModuleNo = x->ModuleNo;
-            out.useKey = QString::number(*user);
-            return out;
-        }
+    // Documents that point at this one keep it.
+    if (const auto user = findDocumentUser(m_server, m_db, m_target, orderNo)) {
+        out.code = hint("OrderHint_UsedByAnotherOrder");
+        out.useModuleNo = user->moduleNo;
+        out.useKey = QString::number(user->orderNo);
+        return out;
     }
 
     if (m_target.detail) {

@@ -7,6 +7,7 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
+#include "server/audit/AuditEngine.h"
 #include "server/documents/DocumentNavigation.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentWriter.h"
@@ -158,6 +159,46 @@ void registerDocumentMethods(MethodTable &t)
         Rights::requireOperation(c, target.module->ModuleNo, QStringLiteral("print"));
         DocumentNavigation::incrementPrintedCount(accountDb(c), target, c.int64(u"intOrderNo"));
         return Value();
+    });
+
+    // Audit and unaudit: the stock, balances and completion a document moves (AuditEngine).
+    t.add(QLatin1StringView("InterfaceAuditOrder"), [](CallContext &c) {
+        const int employeeNo = Rights::requireEmployee(c);
+        if (c.integer(u"intAuditorNo") != employeeNo)
+            throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
+        const int moduleNo = c.integer(u"intModuleNo");
+        const qint64 orderNo = c.int64(u"intOrderNo");
+        const bool isAudit = c.boolean(u"IsAudit");
+        SqliteDb &db = accountDb(c);
+        const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
+        if (!target.module->CanAudit)
+            throw RpcRefusal::forbidden(QStringLiteral("该单据不需要审核：") + target.module->ModuleCode);
+        Rights::requireOperation(c, moduleNo, isAudit ? QStringLiteral("audit") : QStringLiteral("unaudit"));
+        AuditEngine engine(c.server(), db, target, employeeNo);
+        const AuditOutcome out = isAudit ? engine.audit(orderNo) : engine.unaudit(orderNo);
+        logEvent(out.code == 0 ? LogLevel::Info : LogLevel::Debug, isAudit ? "document.audit" : "document.unaudit",
+                 {{"account_set", c.requireSession().accountSet},
+                  {"employee", QString::number(employeeNo)},
+                  {"module", QString::number(moduleNo)},
+                  {"order", QString::number(orderNo)},
+                  {"result", QString::number(out.code)}});
+        c.setOut(u"intUseModuleNo", Value::fromInteger(out.useModuleNo));
+        c.setOut(u"strKeyFieldValue", Value::fromString(out.useKey));
+        c.setOut(u"strField", Value::fromString(out.field));
+        PacketWriter w({FieldDef::make(QStringLiteral("ModuleNo"), FieldKind::Int32),
+                        FieldDef::make(QStringLiteral("FieldName"), FieldKind::Text),
+                        FieldDef::make(QStringLiteral("Value"), FieldKind::Currency)});
+        for (const AuditOutcome::Change &ch : out.changes) {
+            if (ch.value.isZero())
+                continue;
+            w.beginRow();
+            w.addInt32(ch.moduleNo);
+            w.addText(ch.field);
+            w.addCurrency(ch.value);
+            w.endRow();
+        }
+        c.setOut(u"dataChangedField", Value::fromPacket(c.server().pack(w.finish())));
+        return Value::fromInteger(out.code);
     });
 
     // No kind of document asks for scanning unless the company says so; no such setting yet.
