@@ -683,7 +683,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
         out.code = hint("OrderHint_NotAudited");
         return out;
     }
-    if (const auto user = findDocumentUser(m_server, m_db, m_target, orderNo)) {
+    if (const auto user = m_replay ? std::nullopt : findDocumentUser(m_server, m_db, m_target, orderNo)) {
         out.code = hint("OrderHint_UsedByAnotherOrder");
         out.useModuleNo = user->moduleNo;
         out.useKey = QString::number(user->orderNo);

@@ -65,6 +65,8 @@ public:
 
     AuditOutcome audit(qint64 orderNo);
     AuditOutcome unaudit(qint64 orderNo);
+    // Replaying for a check (verify): unaudit gives back even what other documents refer to.
+    void setReplay(bool on) { m_replay = on; }
 
     // The inventory module of a kind of document (goods or materials), nullptr for none.
     static const TModuleClass *inventoryModuleOf(ServerContext &server, const TModuleClass &module);
@@ -102,6 +104,7 @@ private:
     SqliteDb &m_db;
     const DocumentTarget &m_target;
     int m_employeeNo;
+    bool m_replay = false;
     qint64 m_orderNo = 0;
     int m_seq = 0;
     QList<RowRef> m_touchedStock;
