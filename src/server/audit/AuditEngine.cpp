@@ -14,6 +14,7 @@
 #include "server/storage/SqliteDb.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace tessaro::server {
 
@@ -665,6 +666,39 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
     return out;
 }
 
+std::optional<std::pair<int, qint64>> AuditEngine::laterUser(const QList<JournalEntry> &entries)
+{
+    const ModuleRegistry &r = m_server.registry();
+    const int self = m_target.module->ModuleNo;
+    auto first = m_db.prepare("SELECT min(rowid) FROM AuditJournal WHERE ModuleNo = ? AND OrderNo = ?");
+    first.bind(1, self).bind(2, std::int64_t(m_orderNo));
+    if (!first.step() || first.isNull(0))
+        return std::nullopt;
+    const qint64 since = first.int64(0);
+    QSet<QString> checked;
+    for (const JournalEntry &e : entries) {
+        const QString code = r.ModuleCodeOf(e.targetModuleNo);
+        const bool stock = ModuleRegistry::isInventoryModuleCode(code)
+                        && (e.field == QLatin1String("Quantity") || e.field == QLatin1String("Amount"));
+        const bool parentLine = e.table.compare(r.TableNameOf(e.targetModuleNo, 2), Qt::CaseInsensitive) == 0;
+        if (!stock && !parentLine)
+            continue;
+        QStringList values;
+        for (qint64 v : e.keyValues)
+            values << QString::number(v);
+        const QString id = e.table + u'|' + values.join(u',') + u'|' + e.field;
+        if (checked.contains(id))
+            continue;
+        checked.insert(id);
+        auto q = m_db.prepare("SELECT ModuleNo, OrderNo FROM AuditJournal WHERE TargetTable = ? AND KeyValues = ? AND FieldName = ? "
+                              "AND rowid > ? AND NOT (ModuleNo = ? AND OrderNo = ?) ORDER BY rowid LIMIT 1");
+        q.bind(1, e.table).bind(2, values.join(u',')).bind(3, e.field).bind(4, std::int64_t(since)).bind(5, self).bind(6, std::int64_t(m_orderNo));
+        if (q.step())
+            return std::make_pair(int(q.int64(0)), q.int64(1));
+    }
+    return std::nullopt;
+}
+
 AuditOutcome AuditEngine::unaudit(qint64 orderNo)
 {
     AuditOutcome out;
@@ -691,6 +725,17 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
     }
 
     const QList<JournalEntry> entries = AuditJournal::entries(m_db, m_target.module->ModuleNo, orderNo);
+    // What a later audit built on stays: stock whose later moves were costed or counted with
+    // this document's goods in it, and parent lines that later documents went on finishing.
+    // Those documents are unaudited first, so that what remains is what the documents give.
+    if (!m_replay) {
+        if (const auto later = laterUser(entries)) {
+            out.code = hint("OrderHint_UsedByAnotherOrder");
+            out.useModuleNo = later->first;
+            out.useKey = QString::number(later->second);
+            return out;
+        }
+    }
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const JournalEntry &e = *it;
         const RowRef row{e.targetModuleNo, e.table, e.keyColumns, e.keyValues};

@@ -57,7 +57,11 @@ struct AuditOutcome
 //  - stamps the audit flag, auditor and date.
 // Every value it changes is written to the audit journal; unaudit refuses while another document
 // refers to the document ("OrderHint_UsedByAnotherOrder") and otherwise gives every value back
-// from the journal, newest first, refusing when stock would fall below zero.
+// from the journal, newest first. It also refuses while a document audited later built on what
+// this one moved: later moves of the same stock (costed at an average that includes these goods,
+// or counts that saw them) and later completion of the same parent lines; so unaudits run in
+// reverse order per stock row and parent line, and the stored values stay what the remaining
+// audited documents give in their order. Giving stock back below zero refuses as well.
 class AuditEngine
 {
 public:
@@ -97,6 +101,9 @@ private:
     int completeParent(const DataSet &master, const DataSet &lines);
     void moveAccounts(const DataSet &master, const DataSet &lines);
     void movePartners(const DataSet &master);
+    // The first document audited later that built on a row this document's journal changed
+    // (its stock or a parent's line); nullopt when none did.
+    std::optional<std::pair<int, qint64>> laterUser(const QList<JournalEntry> &entries);
     // Refuses with the first inventory row below zero among those touched.
     int checkStock(AuditOutcome &out);
 

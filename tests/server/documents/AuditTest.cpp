@@ -131,8 +131,11 @@ TEST_F(AuditTest, PurchaseAndSaleMoveStockCostAndPartnersAndUnauditGivesItBack)
     EXPECT_EQ(stock(), QStringLiteral("5/80")) << "five leave at the average cost of 16";
     EXPECT_EQ(balances(), QStringLiteral("0,0 | 160 | 50,5,50"));
 
-    // The purchases cannot be undone while their goods are sold: the stock would fall below zero.
-    EXPECT_EQ(audit(PurchaseOrderModule, purchase2, false).result, HintNotEnough);
+    // The purchases cannot be undone while a later sale drew on their stock.
+    const Audited kept = audit(PurchaseOrderModule, purchase2, false);
+    EXPECT_EQ(kept.result, HintUsedByAnotherOrder);
+    EXPECT_EQ(kept.useModule, SaleOrderModule);
+    EXPECT_EQ(kept.key, QString::number(sale));
     EXPECT_EQ(stock(), QStringLiteral("5/80"));
 
     // Unaudit in reverse: every value comes back exactly.
