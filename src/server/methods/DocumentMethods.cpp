@@ -2,6 +2,7 @@
 // default. Every write takes the acting employee from the session and checks the employee's
 // right and the module's permission for the operation; numbers of employees on the wire must be
 // the logged-in employee's.
+#include "core/data/Currency.h"
 #include "core/data/DataSet.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
@@ -14,7 +15,9 @@
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
+#include "server/storage/QueryPacket.h"
 #include "server/storage/SqliteDb.h"
+
 
 namespace tessaro::server {
 
@@ -199,6 +202,70 @@ void registerDocumentMethods(MethodTable &t)
         }
         c.setOut(u"dataChangedField", Value::fromPacket(c.server().pack(w.finish())));
         return Value::fromInteger(out.code);
+    });
+
+    // The lines of one document whose summed quantity is above another's (a child against its
+    // parent, by the first module's line keys): the keys, "Quantity1" and "Quantity2".
+    t.add(QLatin1StringView("GetDifferenceQuantityBetweenTwoOrderDetail"), [](CallContext &c) {
+        Rights::requireEmployee(c);
+        SqliteDb &db = accountDb(c);
+        const DocumentTarget first = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
+        const DocumentTarget second = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo2"));
+        for (const DocumentTarget *x : {&first, &second})
+            if (!Rights::hasModuleRight(c, x->module->ModuleNo))
+                throw RpcRefusal::forbidden(QStringLiteral("没有打开该模块的权限：") + x->module->ModuleCode);
+        if (!first.detail || !second.detail)
+            throw RpcRefusal::badRequest(QStringLiteral("单据没有明细表。"));
+        QStringList keys;
+        for (const QString &k : first.module->DetailUseKeyField.split(u',', Qt::SkipEmptyParts)) {
+            const QString a = first.detail->columnOf(k.trimmed()), b = second.detail->columnOf(k.trimmed());
+            if (a.isEmpty() || b.isEmpty())
+                throw RpcRefusal::badRequest(QStringLiteral("两个单据的明细关键字段不一致。"));
+            keys << a;
+        }
+        const QString q1 = first.detail->columnOf(first.module->QuantityField);
+        const QString q2 = second.detail->columnOf(second.module->QuantityField);
+        if (keys.isEmpty() || q1.isEmpty() || q2.isEmpty())
+            throw RpcRefusal::badRequest(QStringLiteral("单据没有数量字段。"));
+        QStringList cols, joins, quotedKeys;
+        for (const QString &k : keys) {
+            quotedKeys << quotedName(k);
+            cols << QStringLiteral("x.") + quotedName(k);
+            joins << QStringLiteral("y.%1 = x.%1").arg(quotedName(k));
+        }
+        auto sums = [&](const DocumentTarget &d, const QString &q) {
+            return QStringLiteral("(SELECT %1, sum(coalesce(%2, 0)) AS q FROM %3 WHERE %4 = ? GROUP BY %1)")
+                .arg(quotedKeys.join(u','),
+                     quotedName(q), quotedName(d.detail->table), quotedName(d.detailRefColumn));
+        };
+        auto st = db.prepare(QStringLiteral("SELECT %1, x.q AS \"Quantity1\", coalesce(y.q, 0) AS \"Quantity2\" FROM %2 x "
+                                            "LEFT JOIN %3 y ON %4 WHERE x.q > coalesce(y.q, 0) ORDER BY %1")
+                                 .arg(cols.join(u','), sums(first, q1), sums(second, q2), joins.join(QStringLiteral(" AND "))));
+        st.bind(1, std::int64_t(c.int64(u"intOrderNo"))).bind(2, std::int64_t(c.int64(u"intOrderNo2")));
+        return Value::fromPacket(c.server().pack(queryToPacket(st).packet));
+    });
+
+    // The newest manufacturing document of a product: its number, quantity and planned days.
+    t.add(QLatin1StringView("InterfaceGetLastManufactureOrder_PlanFinishDays"), [](CallContext &c) {
+        const DocumentTarget target = readableTarget(c);
+        const TModuleClass &m = *target.module;
+        const QString product = target.master.columnOf(m.ManufactureProductNoField);
+        const QString plan = target.master.columnOf(m.PlanFinishDateField);
+        const QString sum = target.master.columnOf(m.SumQuantityField);
+        if (product.isEmpty() || plan.isEmpty() || target.orderDateColumn.isEmpty())
+            return Value::fromBoolean(false);
+        auto q = accountDb(c).prepare(QStringLiteral("SELECT %1, %2, CAST(julianday(%3) - julianday(%4) AS INTEGER) FROM %5 WHERE %6 = ? "
+                                                     "ORDER BY %1 DESC LIMIT 1")
+                                          .arg(quotedName(target.orderNoColumn), sum.isEmpty() ? QStringLiteral("0") : quotedName(sum),
+                                               quotedName(plan), quotedName(target.orderDateColumn), quotedName(target.master.table),
+                                               quotedName(product)));
+        q.bind(1, c.integer(u"intManufactureProductNo"));
+        if (!q.step())
+            return Value::fromBoolean(false);
+        c.setOut(u"intOrderNo", Value::fromInt64(q.int64(0)));
+        c.setOut(u"crcQuantity", Value::fromCurrency(Currency::parse(q.text(1).isEmpty() ? QStringLiteral("0") : q.text(1)).value_or(Currency())));
+        c.setOut(u"intDays", Value::fromInteger(q.isNull(2) ? 0 : int(q.int64(2))));
+        return Value::fromBoolean(true);
     });
 
     // No kind of document asks for scanning unless the company says so; no such setting yet.

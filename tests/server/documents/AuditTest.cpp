@@ -251,3 +251,26 @@ TEST_F(AuditTest, CountsAllocationsTransfersAndPayments)
 }
 
 }
+
+namespace {
+
+TEST_F(AuditTest, LinesAboveTheParentAreListed)
+{
+    const qint64 plan = saved(PurchasePlanOrderModule, fresh(PurchasePlanOrderModule, {5, 4}));
+    Document d = fresh(PurchaseOrderModule, {7, 2});
+    set(d.master, QStringLiteral("ParentOrderNo"), plan);
+    const qint64 purchase = saved(PurchaseOrderModule, d);
+    auto out = callMethod(*rpc, "GetDifferenceQuantityBetweenTwoOrderDetail",
+                          {Value::fromInteger(PurchaseOrderModule), Value::fromInteger(PurchasePlanOrderModule), Value::fromInt64(purchase),
+                           Value::fromInt64(plan), Value::fromInteger(0)},
+                          admin);
+    ASSERT_TRUE(out.ok()) << out.message.toStdString();
+    DataSet rows;
+    ASSERT_EQ(unpackDataSet(out.reply.result.toPacket(), rows), QString());
+    ASSERT_EQ(rows.rowCount(), 1) << "only goods 1 is above its plan";
+    EXPECT_EQ(rows.keyText(0, rows.fieldIndex(u"GoodsNo")), QStringLiteral("1"));
+    EXPECT_EQ(Currency::parse(rows.keyText(0, rows.fieldIndex(u"Quantity1"))), Currency::fromUnits(7));
+    EXPECT_EQ(Currency::parse(rows.keyText(0, rows.fieldIndex(u"Quantity2"))), Currency::fromUnits(5));
+}
+
+}
