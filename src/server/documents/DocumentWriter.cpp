@@ -7,6 +7,7 @@
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
+#include "server/approval/ApprovalSteps.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentUsage.h"
 #include "server/rpc/RpcRefusal.h"
@@ -168,6 +169,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
     };
 
     qint64 orderNo = 0;
+    bool contentChanged = false; // an existing document's columns or lines
     if (isNew) {
         auto top = m_db.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(quotedName(m_target.orderNoColumn), masterTable));
         qint64 last = top.step() && !top.isNull(0) ? top.int64(0) : 0;
@@ -291,6 +293,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             }
             sets << quotedName(column) + QStringLiteral(" = ?");
             values << valueOf(mt, master, 0, c, column);
+            contentChanged = true;
         }
         if (!m_target.editorColumn.isEmpty()) {
             sets << quotedName(m_target.editorColumn) + QStringLiteral(" = ?");
@@ -321,6 +324,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             auto st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(detailTable, byLine));
             st.bind(1, std::int64_t(orderNo)).bind(2, std::int64_t(it.key()));
             st.run();
+            contentChanged = true;
         }
         for (auto it = edited.cbegin(); it != edited.cend(); ++it) {
             const int row = it.value();
@@ -358,6 +362,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
                 for (int i = 0; i < values.size(); ++i)
                     bindStored(st, i + 1, values[i]);
                 st.run();
+                contentChanged = true;
                 continue;
             }
             QStringList sets;
@@ -383,6 +388,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             }
             if (sets.isEmpty())
                 continue;
+            contentChanged = true;
             auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(detailTable, sets.join(u','), byLine));
             for (int i = 0; i < values.size(); ++i)
                 bindStored(st, i + 1, values[i]);
@@ -529,6 +535,10 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             return refused(hint("OrderHint_YearMonthExists"));
         }
     }
+
+    // Approvals were given to what the document said: a changed document is approved again.
+    if (contentChanged && !isNew)
+        ApprovalSteps(m_server, m_db, m_target).resetAfterEdit(orderNo, m_employeeNo);
 
     tx.commit();
     out.orderNo = orderNo;

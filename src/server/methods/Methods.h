@@ -15,5 +15,6 @@ void registerRightsMethods(MethodTable &table);
 void registerCombinedReadMethods(MethodTable &table);
 void registerBaseDataMethods(MethodTable &table);
 void registerDocumentMethods(MethodTable &table);
+void registerApprovalMethods(MethodTable &table);
 
 }

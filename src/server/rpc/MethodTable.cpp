@@ -38,6 +38,7 @@ MethodTable buildMethodTable()
     registerCombinedReadMethods(t);
     registerBaseDataMethods(t);
     registerDocumentMethods(t);
+    registerApprovalMethods(t);
     return t;
 }
 

@@ -70,6 +70,9 @@ Document DocumentFixture::open(int moduleNo, qint64 orderNo, std::int64_t sessio
     if (!outer.isNull(1, col)) {
         EXPECT_EQ(decodePacket(outer.bytesView(1, col), doc.detailLoaded), QString());
     }
+    if (outer.rowCount() > 2 && !outer.isNull(2, col)) {
+        EXPECT_EQ(decodePacket(outer.bytesView(2, col), doc.steps), QString());
+    }
     doc.master = doc.masterLoaded;
     doc.detail = doc.detailLoaded;
     return doc;

@@ -33,6 +33,7 @@ constexpr int HintAuditedCanNotDelete = 218;
 struct Document
 {
     DataSet masterLoaded, master, detailLoaded, detail;
+    DataSet steps; // the approval steps as loaded (no columns when the kind keeps none)
 };
 
 // A real server with an account set "doc" whose administrator (employee 1) is logged in on the
