@@ -595,6 +595,71 @@ void AuditEngine::movePartners(const DataSet &master)
         addColumn(customer, QStringLiteral("ConsumptionAmount"), mul(sign, number(master, 0, m.OrderTotalAmountField)));
 }
 
+void AuditEngine::refreshUnpaidDate(qint64 customerNo)
+{
+    const ModuleRegistry &r = m_server.registry();
+    const TModuleClass *customers = r.GetModuleByCode(u"frmCustomer");
+    if (!customers || customerNo <= 0)
+        return;
+    const QString customerTable = r.TableNameOf(customers->ModuleNo, 1);
+    const TableSpec *ct = m_server.schema().table(customerTable);
+    if (!ct || !ct->column(QStringLiteral("UnPaidOrderDate")))
+        return;
+    // Trade documents owed (returns count as paid), and what was paid.
+    struct Owed
+    {
+        QString date;
+        qint64 orderNo = 0;
+        Currency amount;
+    };
+    QList<Owed> owed;
+    Currency paid;
+    for (const TModuleClass *x : r.modules()) {
+        if (!x->UpdateCustomerUnPaidOrderDateFlag || !isOrderModule(*x) || x->CustomerNoField.isEmpty())
+            continue;
+        const TableSpec *t = m_server.schema().table(r.TableNameOf(x->ModuleNo, 1));
+        if (!t || !t->column(x->CustomerNoField) || !t->column(x->AuditFlagField))
+            continue;
+        const bool trade = !x->OrderTotalAmountField.isEmpty() && t->column(x->OrderTotalAmountField);
+        const QString amount = trade ? x->OrderTotalAmountField : x->SumAccountPaymentAmountField;
+        if (amount.isEmpty() || !t->column(amount))
+            continue;
+        const QString date = x->OrderDateField.isEmpty() || !t->column(x->OrderDateField) ? QStringLiteral("NULL") : quotedName(x->OrderDateField);
+        auto q = m_db.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? AND coalesce(%6, 0) <> 0")
+                                  .arg(date, quotedName(x->OrderNoField), quotedName(amount), quotedName(t->name),
+                                       quotedName(x->CustomerNoField), quotedName(x->AuditFlagField)));
+        q.bind(1, std::int64_t(customerNo));
+        while (q.step()) {
+            const Currency v = q.isNull(2) ? Currency() : Currency::parse(q.text(2)).value_or(Currency());
+            if (trade && !x->IsReturnModule)
+                owed.append({q.text(0).left(10), q.int64(1), v});
+            else
+                paid = add(paid, v);
+        }
+    }
+    std::sort(owed.begin(), owed.end(), [](const Owed &a, const Owed &b) {
+        return a.date != b.date ? a.date < b.date : a.orderNo < b.orderNo;
+    });
+    QString unpaid;
+    Currency covered = paid;
+    for (const Owed &o : owed) {
+        if (covered >= o.amount) {
+            covered = *covered.checkedSub(o.amount);
+            continue;
+        }
+        unpaid = o.date;
+        break;
+    }
+    auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET \"UnPaidOrderDate\" = ? WHERE %2 = ?")
+                               .arg(quotedName(customerTable), quotedName(customers->PrimaryKeyField)));
+    if (unpaid.isEmpty())
+        st.bindNull(1);
+    else
+        st.bind(1, unpaid);
+    st.bind(2, std::int64_t(customerNo));
+    st.run();
+}
+
 AuditOutcome AuditEngine::audit(qint64 orderNo)
 {
     AuditOutcome out;
@@ -661,6 +726,8 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
         st.bind(1, std::int64_t(orderNo));
         st.run();
     }
+    if (m_target.module->UpdateCustomerUnPaidOrderDateFlag)
+        refreshUnpaidDate(integer(master, 0, m_target.module->CustomerNoField));
     tx.commit();
     out.changes = m_changes;
     return out;
@@ -779,6 +846,13 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
         auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(masterTable, sets.join(u','), quotedName(m_target.orderNoColumn)));
         st.bind(1, std::int64_t(orderNo));
         st.run();
+    }
+    if (m_target.module->UpdateCustomerUnPaidOrderDateFlag && !m_target.module->CustomerNoField.isEmpty()) {
+        auto cq = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                   .arg(quotedName(m_target.module->CustomerNoField), masterTable, quotedName(m_target.orderNoColumn)));
+        cq.bind(1, std::int64_t(orderNo));
+        if (cq.step() && !cq.isNull(0))
+            refreshUnpaidDate(cq.int64(0));
     }
     tx.commit();
     out.changes = m_changes;

@@ -101,6 +101,10 @@ private:
     int completeParent(const DataSet &master, const DataSet &lines);
     void moveAccounts(const DataSet &master, const DataSet &lines);
     void movePartners(const DataSet &master);
+    // The customer's "UnPaidOrderDate": the date of the oldest audited trade document of the
+    // customer that its payments do not cover, first in first out; empty when all is paid.
+    // Computed from the audited documents after every audit and unaudit (not journaled).
+    void refreshUnpaidDate(qint64 customerNo);
     // The first document audited later that built on a row this document's journal changed
     // (its stock or a parent's line); nullopt when none did.
     std::optional<std::pair<int, qint64>> laterUser(const QList<JournalEntry> &entries);

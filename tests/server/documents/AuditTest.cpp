@@ -274,3 +274,43 @@ TEST_F(AuditTest, LinesAboveTheParentAreListed)
 }
 
 }
+
+namespace {
+
+TEST_F(AuditTest, TheOldestUnpaidSaleDatesTheCustomer)
+{
+    ASSERT_EQ(audit(PurchaseOrderModule, saved(PurchaseOrderModule, fresh(PurchaseOrderModule, {20}))).result, 0);
+    auto sale = [&](const char *date, int quantity) {
+        Document d = fresh(SaleOrderModule, {quantity});
+        set(d.master, QStringLiteral("OrderDate"), QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate));
+        const qint64 no = saved(SaleOrderModule, d);
+        EXPECT_EQ(audit(SaleOrderModule, no).result, 0);
+        return no;
+    };
+    auto unpaid = [&] { return scalar(QStringLiteral("SELECT coalesce(UnPaidOrderDate, '') FROM Customer WHERE CustomerNo=1")); };
+    sale("2026-03-01T00:00:00", 3); // 30
+    const qint64 later = sale("2026-04-01T00:00:00", 2); // 20
+    EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));
+
+    // A payment of 30 covers the first sale: the second is now the oldest unpaid.
+    Document pay = open(CustomerPayOrderModule, 0);
+    pay.masterLoaded.clearRows();
+    pay.master.appendRow();
+    set(pay.master, QStringLiteral("OrderDate"), QDateTime::currentDateTime());
+    set(pay.master, QStringLiteral("CustomerNo"), 1);
+    pay.detail.appendRow();
+    set(pay.detail, QStringLiteral("SerialNo"), 1);
+    set(pay.detail, QStringLiteral("AccountNo"), 1);
+    set(pay.detail, QStringLiteral("Amount"), QStringLiteral("30"));
+    recomputeTotals(pay);
+    const qint64 payment = saved(CustomerPayOrderModule, pay);
+    ASSERT_EQ(audit(CustomerPayOrderModule, payment).result, 0);
+    EXPECT_EQ(unpaid(), QStringLiteral("2026-04-01"));
+    // Unaudited again, the first sale is unpaid again; without sales nothing is.
+    ASSERT_EQ(audit(CustomerPayOrderModule, payment, false).result, 0);
+    EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));
+    ASSERT_EQ(audit(SaleOrderModule, later, false).result, 0);
+    EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));
+}
+
+}
