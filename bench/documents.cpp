@@ -74,9 +74,11 @@ struct Document
 
 Document open(protocol::RpcTransport &rpc, qint64 code, int moduleNo, qint64 orderNo)
 {
+    // The referenced lists are in the client's library already: only their changes since now.
     QStringList epochs;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
     for (int i = 0; i < 100; ++i)
-        epochs << QStringLiteral("19700101 00:00:00");
+        epochs << now;
     auto out = call(rpc, "InterfaceGetOrderModuleDataAndRefData",
                     {Value::fromInteger(moduleNo), Value::fromBoolean(false), Value::fromInt64(orderNo), Value::fromString(epochs.join(u',')),
                      Value::fromString(QString()), Value::fromString(QString()), Value::fromString(QString()), Value::fromString(QString())},
@@ -240,7 +242,7 @@ int main(int argc, char *argv[])
     // Audits per second of one-line documents, from 1 and from 8 clients.
     auto auditsPerSecond = [&](int clients) {
         constexpr int PerClient = 40;
-        std::vector<std::vector<qint64>> docs(size_t(clients));
+        std::vector<std::vector<qint64>> docs{size_t(clients)};
         std::vector<qint64> codes;
         for (int c = 0; c < clients; ++c) {
             protocol::RpcTransport t(QStringLiteral("127.0.0.1"), srv.port());

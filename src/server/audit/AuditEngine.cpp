@@ -142,10 +142,12 @@ static QString whereOf(const QStringList &keys)
 
 bool AuditEngine::rowExists(const AuditEngine::RowRef &row)
 {
-    auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(row.table), whereOf(row.keyColumns)));
+    SqliteStatement &q = m_cache(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(row.table), whereOf(row.keyColumns)));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
-    return q.step();
+    const bool found = q.step();
+    q.reset();
+    return found;
 }
 
 void AuditEngine::insertRow(const AuditEngine::RowRef &row)
@@ -160,7 +162,7 @@ void AuditEngine::insertRow(const AuditEngine::RowRef &row)
         cols << QStringLiteral("\"CreateDate\"");
         marks << QStringLiteral("'%1'").arg(now());
     }
-    auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedName(row.table), cols.join(u','), marks.join(u',')));
+    SqliteStatement &st = m_cache(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedName(row.table), cols.join(u','), marks.join(u',')));
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 1, std::int64_t(row.keyValues[i]));
     st.run();
@@ -168,16 +170,20 @@ void AuditEngine::insertRow(const AuditEngine::RowRef &row)
 
 std::optional<Currency> AuditEngine::read(const AuditEngine::RowRef &row, const QString &column)
 {
-    auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    SqliteStatement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())
         return std::nullopt;
+    std::optional<Currency> v;
     if (q.isNull(0) || q.text(0).trimmed().isEmpty())
-        return Currency();
-    if (const auto v = Currency::parse(q.text(0)))
-        return v;
-    return Currency::parse(QString::number(q.real(0), 'f', 4));
+        v = Currency();
+    else if (const auto exact = Currency::parse(q.text(0)))
+        v = exact;
+    else
+        v = Currency::parse(QString::number(q.real(0), 'f', 4));
+    q.reset();
+    return v;
 }
 
 void AuditEngine::note(int moduleNo, const QString &field, Currency delta)
@@ -203,7 +209,7 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
         current = Currency();
     }
     const Currency next = add(*current, delta);
-    auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
+    SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
     st.bind(1, next.toString());
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 2, std::int64_t(row.keyValues[i]));
@@ -215,22 +221,23 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
     e.keyValues = row.keyValues;
     e.field = column;
     e.delta = delta;
-    AuditJournal::append(m_db, m_target.module->ModuleNo, m_orderNo, ++m_seq, e);
+    AuditJournal::append(m_cache, m_target.module->ModuleNo, m_orderNo, ++m_seq, e);
     note(row.moduleNo, column, delta);
 }
 
 void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, const QString &value, bool isNull)
 {
-    auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    SqliteStatement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())
         return;
     const bool oldNull = q.isNull(0);
     const QString old = oldNull ? QString() : q.text(0);
+    q.reset();
     if (oldNull == isNull && old == value)
         return;
-    auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
+    SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
     if (isNull)
         st.bindNull(1);
     else
@@ -249,7 +256,7 @@ void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, c
     e.oldValue = old;
     e.newNull = isNull;
     e.newValue = value;
-    AuditJournal::append(m_db, m_target.module->ModuleNo, m_orderNo, ++m_seq, e);
+    AuditJournal::append(m_cache, m_target.module->ModuleNo, m_orderNo, ++m_seq, e);
 }
 
 int AuditEngine::moveStock(const DataSet &master, const DataSet &lines)
@@ -283,10 +290,13 @@ int AuditEngine::moveStock(const DataSet &master, const DataSet &lines)
         return own > 0 ? own : integer(master, 0, warehouseField);
     };
     auto remember = [&](const RowRef &ref) {
-        for (const RowRef &t : m_touchedStock)
-            if (t.table == ref.table && t.keyValues == ref.keyValues)
-                return;
-        m_touchedStock << ref;
+        QString id = ref.table;
+        for (qint64 v : ref.keyValues)
+            id += u',' + QString::number(v);
+        if (!m_touchedKeys.contains(id)) {
+            m_touchedKeys.insert(id);
+            m_touchedStock << ref;
+        }
     };
 
     QList<RowRef> counted;
@@ -757,11 +767,14 @@ std::optional<std::pair<int, qint64>> AuditEngine::laterUser(const QList<Journal
         if (checked.contains(id))
             continue;
         checked.insert(id);
-        auto q = m_db.prepare("SELECT ModuleNo, OrderNo FROM AuditJournal WHERE TargetTable = ? AND KeyValues = ? AND FieldName = ? "
-                              "AND rowid > ? AND NOT (ModuleNo = ? AND OrderNo = ?) ORDER BY rowid LIMIT 1");
+        SqliteStatement &q = m_cache(QStringLiteral("SELECT ModuleNo, OrderNo FROM AuditJournal WHERE TargetTable = ? AND KeyValues = ? "
+                                                    "AND FieldName = ? AND rowid > ? AND NOT (ModuleNo = ? AND OrderNo = ?) ORDER BY rowid LIMIT 1"));
         q.bind(1, e.table).bind(2, values.join(u',')).bind(3, e.field).bind(4, std::int64_t(since)).bind(5, self).bind(6, std::int64_t(m_orderNo));
-        if (q.step())
-            return std::make_pair(int(q.int64(0)), q.int64(1));
+        if (q.step()) {
+            const auto found = std::make_pair(int(q.int64(0)), q.int64(1));
+            q.reset();
+            return found;
+        }
     }
     return std::nullopt;
 }
@@ -806,7 +819,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const JournalEntry &e = *it;
         const RowRef row{e.targetModuleNo, e.table, e.keyColumns, e.keyValues};
-        auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(e.table), quotedName(e.field), whereOf(e.keyColumns)));
+        SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(e.table), quotedName(e.field), whereOf(e.keyColumns)));
         if (e.isSet) {
             if (e.oldNull)
                 st.bindNull(1);
@@ -817,11 +830,13 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
             st.bind(1, current.checkedSub(e.delta).value_or(Currency()).toString());
             note(e.targetModuleNo, e.field, neg(e.delta));
             if (e.field == QLatin1String("Quantity") && ModuleRegistry::isInventoryModuleCode(m_server.registry().ModuleCodeOf(e.targetModuleNo))) {
-                bool seen = false;
-                for (const RowRef &t : m_touchedStock)
-                    seen = seen || (t.table == row.table && t.keyValues == row.keyValues);
-                if (!seen)
+                QString id = row.table;
+                for (qint64 v : row.keyValues)
+                    id += u',' + QString::number(v);
+                if (!m_touchedKeys.contains(id)) {
+                    m_touchedKeys.insert(id);
                     m_touchedStock << row;
+                }
             }
         }
         for (int i = 0; i < e.keyValues.size(); ++i)

@@ -2,6 +2,9 @@
 
 #include "core/data/Currency.h"
 #include "server/audit/AuditJournal.h"
+#include "server/storage/SqliteDb.h"
+
+#include <QSet>
 
 #include <QHash>
 #include <QList>
@@ -113,9 +116,11 @@ private:
 
     ServerContext &m_server;
     SqliteDb &m_db;
+    StatementCache m_cache{m_db};
     const DocumentTarget &m_target;
     int m_employeeNo;
     bool m_replay = false;
+    QSet<QString> m_touchedKeys; // of m_touchedStock
     qint64 m_orderNo = 0;
     int m_seq = 0;
     QList<RowRef> m_touchedStock;

@@ -14,13 +14,14 @@ void ensure(SqliteDb &db)
             "CREATE INDEX IF NOT EXISTS AuditJournal_Target ON AuditJournal(TargetTable, KeyValues, FieldName);");
 }
 
-void append(SqliteDb &db, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e)
+void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e)
 {
     QStringList values;
     for (qint64 v : e.keyValues)
         values << QString::number(v);
-    auto st = db.prepare("INSERT INTO AuditJournal (ModuleNo, OrderNo, Seq, TargetModuleNo, TargetTable, KeyColumns, KeyValues, "
-                         "FieldName, Kind, Delta, OldValue, NewValue) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    SqliteStatement &st = statements(QStringLiteral("INSERT INTO AuditJournal (ModuleNo, OrderNo, Seq, TargetModuleNo, TargetTable, "
+                                                    "KeyColumns, KeyValues, FieldName, Kind, Delta, OldValue, NewValue) "
+                                                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     st.bind(1, moduleNo).bind(2, std::int64_t(orderNo)).bind(3, seq).bind(4, e.targetModuleNo).bind(5, e.table);
     st.bind(6, e.keyColumns.join(u',')).bind(7, values.join(u',')).bind(8, e.field).bind(9, e.isSet ? 1 : 0);
     if (e.isSet) {

@@ -9,6 +9,7 @@
 namespace tessaro::server {
 
 class SqliteDb;
+class StatementCache;
 
 // Every value an audit changed, in the table "AuditJournal" of the account set, so that unaudit
 // gives back exactly what audit took and `verify` can prove the stored balances:
@@ -41,7 +42,7 @@ struct JournalEntry
 namespace AuditJournal {
 
 void ensure(SqliteDb &db);
-void append(SqliteDb &db, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e);
+void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e);
 // The document's entries in the order they were written.
 QList<JournalEntry> entries(SqliteDb &db, int moduleNo, qint64 orderNo);
 void remove(SqliteDb &db, int moduleNo, qint64 orderNo);

@@ -316,12 +316,28 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
     if (m_target.detail) {
         const WriteTarget &dt = *m_target.detail;
         const QString detailTable = quotedName(dt.table);
+        StatementCache statements(m_db);
+        // The stored columns of the line packets, looked up once.
+        struct LineColumn
+        {
+            int index = -1;        // in the edited packet
+            int loadedIndex = -1;  // in the loaded packet, -1 when it lacks the field
+            QString column;
+            bool server = false;
+        };
+        QList<LineColumn> lineColumns;
+        for (int c = 0; c < detail.fieldCount(); ++c) {
+            const QString column = dt.columnOf(detail.field(c).name);
+            if (column.isEmpty() || dt.isKeyColumn(column))
+                continue;
+            lineColumns.append({c, detailLoaded.fieldIndex(detail.field(c).name), column, m_target.isServerDetailColumn(column)});
+        }
         const QString byLine = quotedName(m_target.detailRefColumn) + QStringLiteral(" = ? AND ")
                              + quotedName(m_target.serialColumn) + QStringLiteral(" = ?");
         for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
             if (edited.contains(it.key()))
                 continue;
-            auto st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(detailTable, byLine));
+            SqliteStatement &st = statements(QStringLiteral("DELETE FROM %1 WHERE %2").arg(detailTable, byLine));
             st.bind(1, std::int64_t(orderNo)).bind(2, std::int64_t(it.key()));
             st.run();
             contentChanged = true;
@@ -333,11 +349,10 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
                 QStringList columns{quotedName(m_target.detailRefColumn), quotedName(m_target.serialColumn)};
                 QList<StoredValue> values{StoredValue(orderNo), StoredValue(it.key())};
                 StoredValue quantity;
-                for (int c = 0; c < detail.fieldCount(); ++c) {
-                    const QString column = dt.columnOf(detail.field(c).name);
-                    if (column.isEmpty() || dt.isKeyColumn(column))
-                        continue;
-                    if (m_target.isServerDetailColumn(column)) {
+                for (const LineColumn &lc : lineColumns) {
+                    const int c = lc.index;
+                    const QString &column = lc.column;
+                    if (lc.server) {
                         const QVariant start = m_target.serverDetailColumns.value(column.toLower());
                         if (start.isValid() && !sameAsStart(detail, row, c, start))
                             throw RpcRefusal::badRequest(QStringLiteral("字段由服务器填写：") + column);
@@ -358,7 +373,8 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
                     values << v;
                 }
                 QStringList marks(columns.size(), QStringLiteral("?"));
-                auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(detailTable, columns.join(u','), marks.join(u',')));
+                SqliteStatement &st =
+                    statements(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(detailTable, columns.join(u','), marks.join(u',')));
                 for (int i = 0; i < values.size(); ++i)
                     bindStored(st, i + 1, values[i]);
                 st.run();
@@ -367,15 +383,14 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             }
             QStringList sets;
             QList<StoredValue> values;
-            for (int c = 0; c < detail.fieldCount(); ++c) {
-                const QString column = dt.columnOf(detail.field(c).name);
-                if (column.isEmpty() || dt.isKeyColumn(column))
-                    continue;
-                const int bc = detailLoaded.fieldIndex(detail.field(c).name);
+            for (const LineColumn &lc : lineColumns) {
+                const int c = lc.index;
+                const QString &column = lc.column;
+                const int bc = lc.loadedIndex;
                 const bool changed = bc < 0 ? !detail.isNull(row, c) : !sameCellValue(detail, row, c, detailLoaded, before.value(), bc);
                 if (!changed)
                     continue;
-                if (m_target.isServerDetailColumn(column))
+                if (lc.server)
                     throw RpcRefusal::badRequest(QStringLiteral("字段由服务器填写：") + column);
                 const StoredValue v = valueOf(dt, detail, row, c, column);
                 sets << quotedName(column) + QStringLiteral(" = ?");
@@ -389,7 +404,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             if (sets.isEmpty())
                 continue;
             contentChanged = true;
-            auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(detailTable, sets.join(u','), byLine));
+            SqliteStatement &st = statements(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(detailTable, sets.join(u','), byLine));
             for (int i = 0; i < values.size(); ++i)
                 bindStored(st, i + 1, values[i]);
             st.bind(int(values.size()) + 1, std::int64_t(orderNo)).bind(int(values.size()) + 2, std::int64_t(it.key()));
