@@ -1,6 +1,7 @@
 #include "support/FaultProxy.h"
 
 #include "core/protocol/MethodCatalogue.h"
+#include "core/protocol/Transport.h"
 #include "core/protocol/WireCodec.h"
 
 #include <httplib.h>
@@ -72,7 +73,15 @@ bool FaultProxy::start()
         httplib::Client client(m_targetHost.toStdString(), m_targetPort);
         client.set_tcp_nodelay(true);
         client.set_read_timeout(120, 0);
-        auto forwarded = client.Post(req.path, req.body, "application/cbor");
+        httplib::Headers headers;
+        if (req.has_header(protocol::RequestIdHeader))
+            headers.emplace(protocol::RequestIdHeader, req.get_header_value(protocol::RequestIdHeader));
+        auto forwarded = client.Post(req.path, headers, req.body, "application/cbor");
+        if (forwarded && mode == Mode::LoseReply) {
+            res.set_content_provider(
+                64, "application/cbor", [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
         if (!forwarded) {
             res.set_content_provider(
                 64, "application/cbor", [](size_t, size_t, httplib::DataSink &) { return false; });

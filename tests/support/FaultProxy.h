@@ -26,6 +26,7 @@ public:
         Answer500,      // answers 500 with an error body (request not forwarded)
         Version654,     // forwards; a 200 reply comes back with intVersionNo 654
         RewriteResult,  // forwards; a 200 reply comes back with the result set by setResult()
+        LoseReply,      // forwards (the server runs the call), then breaks off before the answer
     };
 
     FaultProxy(QString targetHost, int targetPort);

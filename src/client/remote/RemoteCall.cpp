@@ -196,8 +196,11 @@ void RemoteCall::run()
 void RemoteCall::runStandard()
 {
     TfrmBaseClientDataConnection &connection = clientDataConnection();
+    // Both attempts carry one id: when the first one's reply was lost, the server answers the
+    // retry with that reply instead of running the call again.
+    const QByteArray requestId = protocol::RpcTransport::newRequestId();
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        const CallOutcome out = connection.GetServerMethods().call(*m_method, requestParams());
+        const CallOutcome out = connection.GetServerMethods().call(*m_method, requestParams(), requestId);
         QString reason = out.message;
         if (out.kind == CallOutcome::Kind::Refused) {
             connection.messages().showError(out.message);

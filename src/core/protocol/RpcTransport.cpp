@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <QRandomGenerator>
+
 namespace tessaro::protocol {
 
 RpcTransport::RpcTransport(QString host, int port, TransportOptions options)
@@ -12,6 +14,14 @@ RpcTransport::RpcTransport(QString host, int port, TransportOptions options)
 }
 
 RpcTransport::~RpcTransport() = default;
+
+QByteArray RpcTransport::newRequestId()
+{
+    QByteArray id;
+    for (int i = 0; i < 2; ++i)
+        id += QByteArray::number(qulonglong(QRandomGenerator::system()->generate64()), 16).rightJustified(16, '0');
+    return id;
+}
 
 void RpcTransport::setServer(QString host, int port)
 {
@@ -47,7 +57,7 @@ void RpcTransport::ensureClient()
         m_client->enable_server_certificate_verification(m_options.verifyCertificate);
 }
 
-CallOutcome RpcTransport::call(const MethodInfo &method, const std::vector<Value> &params)
+CallOutcome RpcTransport::call(const MethodInfo &method, const std::vector<Value> &params, const QByteArray &requestId)
 {
     CallOutcome out;
     QString encodeError;
@@ -63,8 +73,11 @@ CallOutcome RpcTransport::call(const MethodInfo &method, const std::vector<Value
     std::string received;
     const qint64 cap = m_options.maxReplyBytes;
     bool tooLarge = false;
+    httplib::Headers headers;
+    if (!requestId.isEmpty())
+        headers.emplace(RequestIdHeader, requestId.toStdString());
     auto res = m_client->Post(
-        path, httplib::Headers{}, size_t(body.size()),
+        path, headers, size_t(body.size()),
         [&body](size_t offset, size_t length, httplib::DataSink &sink) {
             sink.write(body.constData() + offset, length);
             return true;

@@ -4,6 +4,7 @@
 #include "core/protocol/Value.h"
 #include "core/protocol/WireCodec.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -58,7 +59,11 @@ public:
     // Points the transport at another server; the connection is reopened on the next call.
     void setServer(QString host, int port);
 
-    CallOutcome call(const MethodInfo &method, const std::vector<Value> &params);
+    // One attempt of a call. A non-empty `requestId` names the call: sending the same call again
+    // with the same id (a retry) gets the first attempt's answer from the server.
+    CallOutcome call(const MethodInfo &method, const std::vector<Value> &params, const QByteArray &requestId = {});
+    // A new request id: 32 random hexadecimal digits.
+    static QByteArray newRequestId();
     // Drops the connection; the next call opens a new one.
     void close();
 

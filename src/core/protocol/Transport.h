@@ -12,6 +12,9 @@ namespace tessaro::protocol {
 
 inline constexpr QLatin1StringView RpcPathPrefix("/rpc/");
 inline constexpr QLatin1StringView CborContentType("application/cbor");
+// Names one call of a client: a retry of the call sends the same id, and the server answers it
+// with the first attempt's answer. 1 to 64 characters of [A-Za-z0-9_-].
+inline constexpr const char *RequestIdHeader = "Tessaro-Request-Id";
 
 namespace HttpStatus {
 inline constexpr int Ok = 200;                  // reply: params and result

@@ -4,6 +4,7 @@
 #include "server/accounts/AccountSets.h"
 #include "server/accounts/DataFolder.h"
 #include "server/app/ServerSettings.h"
+#include "server/rpc/ReplyCache.h"
 #include "server/security/LoginThrottle.h"
 #include "server/session/SessionStore.h"
 #include "server/systemdata/SystemDataStore.h"
@@ -39,6 +40,8 @@ public:
     // lacks (a programming error).
     int hintCode(const QString &name) const;
     LoginThrottle &throttle() { return m_throttle; }
+    // First answers of requests that carry a request id.
+    ReplyCache &replies() { return m_replies; }
     // The calling thread's connection to an account set's database.
     SqliteDb &accountSetDb(const QString &accountSet);
 
@@ -47,6 +50,7 @@ private:
     DataFolder m_folder;
     SessionStore m_sessions;
     LoginThrottle m_throttle;
+    ReplyCache m_replies;
     AccountSets m_accountSets;
     SystemDataStore m_systemData;
     std::unique_ptr<ModuleRegistry> m_registry;

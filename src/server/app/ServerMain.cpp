@@ -3,6 +3,7 @@
 #include "server/app/Log.h"
 #include "core/util/PasswordInput.h"
 #include "server/app/ServerContext.h"
+#include "server/audit/AuditVerifier.h"
 #include "server/demo/DemoCommand.h"
 #include "server/rpc/HttpServer.h"
 #include "server/rpc/MethodTable.h"
@@ -131,6 +132,35 @@ int createDemo(ServerContext &context, const QCommandLineParser &p)
     return demo::runDemoCommand(context, options, out, err());
 }
 
+// Proves the account set's stock and balances from its audited documents; 1 when a value differs.
+int verify(ServerContext &context, const QString &name)
+{
+    QTextStream out(stdout);
+    if (!context.accountSets().names().contains(name)) {
+        err() << "tessaro-server: no account set " << name << "\n";
+        return 2;
+    }
+    const AuditVerification v = verifyAccountSet(context, context.folder().accountSetPath(name));
+    if (!v.error.isEmpty()) {
+        err() << "tessaro-server: " << v.error << "\n";
+        return 2;
+    }
+    for (const AuditDifference &d : v.differences) {
+        out << d.table;
+        if (!d.key.isEmpty())
+            out << " [" << d.key << "]";
+        if (!d.field.isEmpty())
+            out << " " << d.field << ": stored " << (d.stored.isEmpty() ? QStringLiteral("(empty)") : d.stored)
+                << ", from the documents " << (d.derived.isEmpty() ? QStringLiteral("(empty)") : d.derived);
+        if (!d.note.isEmpty())
+            out << (d.field.isEmpty() ? ": " : " (") << d.note << (d.field.isEmpty() ? "" : ")");
+        out << "\n";
+    }
+    out << "account set " << name << ": " << v.documents << " audited documents, " << v.differences.size()
+        << (v.differences.size() == 1 ? " difference" : " differences") << "\n";
+    return v.differences.isEmpty() ? 0 : 1;
+}
+
 int setPassword(ServerContext &context, const QCommandLineParser &p, const QString &name)
 {
     QString error;
@@ -166,6 +196,7 @@ int serverMain(int argc, char *argv[])
         "  create-account-set NAME         create an account set (password from the terminal or --password-file)\n"
         "  set-account-set-password NAME   set the password of an account set\n"
         "  list-account-sets               print the names of the account sets\n"
+        "  verify NAME                     prove stock and balances from the audited documents\n"
         "  demo                            create the demo account set \"demo\" (--goods N, --replace)"));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -246,6 +277,8 @@ int serverMain(int argc, char *argv[])
             return createAccountSet(context, parser, args[1]);
         if (command == QLatin1String("set-account-set-password") && args.size() == 2)
             return setPassword(context, parser, args[1]);
+        if (command == QLatin1String("verify") && args.size() == 2)
+            return verify(context, args[1]);
         if (command == QLatin1String("demo") && args.size() == 1)
             return createDemo(context, parser);
         if (command == QLatin1String("list-account-sets") && args.size() == 1) {

@@ -118,6 +118,31 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
                 addColumns(*detail, registry, m->ModuleNo, 2);
         }
     }
+    // The approval steps and approval records of every kind of document that keeps them, keyed
+    // by the document's number and the step's serial number.
+    auto approvalTable = [&](const QString &name, const std::vector<std::unique_ptr<TModuleFieldClass>> &fields,
+                             const QStringList &key) {
+        TableSpec *spec = specFor(name);
+        if (!spec)
+            return;
+        for (const auto &f : fields)
+            if (f->isTableColumn() && !spec->column(f->FieldName))
+                spec->columns.append({f->FieldName, f->FieldDataTypeCode});
+        bool all = !key.isEmpty();
+        for (const QString &k : key)
+            all = all && spec->column(k);
+        if (all && spec->keyColumns.isEmpty())
+            spec->keyColumns = key;
+    };
+    for (const TModuleClass *m : registry.modules()) {
+        if (m->ModuleNo <= 9999 || !isOrderModule(*m))
+            continue;
+        if (!m->AuditProcedureTable.isEmpty())
+            approvalTable(m->AuditProcedureTable, registry.approvalProcedureFields(),
+                          {QStringLiteral("OrderNo"), QStringLiteral("SerialNo")});
+        if (!m->AuditProcedureRecordTable.isEmpty())
+            approvalTable(m->AuditProcedureRecordTable, registry.approvalRecordFields(), {}); // many per step
+    }
     // A table without columns (every field is a reference or computed) cannot exist.
     specs.removeIf([](const TableSpec &t) { return t.columns.isEmpty(); });
     return specs;

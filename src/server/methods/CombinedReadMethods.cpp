@@ -5,6 +5,9 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/app/ServerContext.h"
+#include "server/approval/ApprovalSteps.h"
+#include "server/documents/DocumentTarget.h"
+#include "server/storage/SqliteDb.h"
 #include "server/methods/Methods.h"
 #include "server/reads/ModuleReadQuery.h"
 #include "server/reads/ReadAccess.h"
@@ -127,7 +130,11 @@ void registerCombinedReadMethods(MethodTable &t)
             } else {
                 parts << Nested();
             }
-            parts << Nested();
+            // The approval steps with their display columns; none when the kind keeps none.
+            SqliteDb &db = c.server().accountSetDb(c.requireSession().accountSet);
+            const QByteArray steps = ApprovalSteps(c.server(), db, resolveDocumentTarget(c.server(), db, m.ModuleNo))
+                                         .stepsPacket(c.int64(u"intOrderNo"));
+            parts << (steps.isNull() ? Nested() : Nested(steps));
         }
         appendSyncPairs(c, m, parts);
         return Value::fromPacket(c.server().pack(combine(parts)));

@@ -14,5 +14,7 @@ void registerSyncMethods(MethodTable &table);
 void registerRightsMethods(MethodTable &table);
 void registerCombinedReadMethods(MethodTable &table);
 void registerBaseDataMethods(MethodTable &table);
+void registerDocumentMethods(MethodTable &table);
+void registerApprovalMethods(MethodTable &table);
 
 }

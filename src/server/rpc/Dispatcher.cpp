@@ -7,6 +7,7 @@
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/MethodTable.h"
+#include "server/rpc/ReplyCache.h"
 #include "tessaro/version.h"
 
 #include <QElapsedTimer>
@@ -33,8 +34,10 @@ bool isCredential(QLatin1StringView name)
 }
 
 RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStringView methodName,
-                         QByteArrayView body, const QString &peer)
+                         QByteArrayView body, const QString &peer, QByteArrayView requestId)
 {
+    if (!requestId.isEmpty() && !isValidRequestId(requestId))
+        return refuse(400, QStringLiteral("请求编号无效。"));
     const protocol::MethodInfo *method = protocol::findMethod(methodName);
     if (!method)
         return refuse(404, QStringLiteral("unknown method: ") + methodName.left(64).toString());
@@ -72,6 +75,16 @@ RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStr
                 if (!session)
                     return refuse(401, QStringLiteral("会话已失效，请重新登录。"));
                 ctx.setSession(*session);
+                // A request sent again gets the first attempt's answer.
+                if (!requestId.isEmpty()) {
+                    const QByteArray id = requestId.toByteArray();
+                    ReplyCache::Claim claim = server.replies().claim(session->code, id, methodName, body);
+                    if (claim.kind != ReplyCache::Claim::Run)
+                        return claim.response;
+                    RpcResponse r = dispatchCall(server, methods, methodName, body, peer, {});
+                    server.replies().finish(session->code, id, r);
+                    return r;
+                }
             }
             const MethodHandler *handler = methods.find(methodName);
             if (!handler)

@@ -22,7 +22,10 @@ struct RpcResponse
 // Version rule: the server writes its own interface version into intVersionNo. When the client
 // sent another version the method is not run: the reply carries the server's version and a zero
 // result so that the client shows its version message.
+//
+// A request with a request id (header "Tessaro-Request-Id") on a session is answered once: a
+// repeat of it gets the first answer (see ReplyCache).
 RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStringView methodName,
-                         QByteArrayView body, const QString &peer);
+                         QByteArrayView body, const QString &peer, QByteArrayView requestId = {});
 
 }

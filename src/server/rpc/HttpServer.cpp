@@ -1,5 +1,7 @@
 #include "server/rpc/HttpServer.h"
 
+#include "core/protocol/Transport.h"
+
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/Dispatcher.h"
@@ -91,8 +93,10 @@ QString HttpServer::bind()
         } else {
             const std::string &m = req.matches[1].str();
             WorkerGate::Slot slot(*m_gate);
+            const std::string id = req.get_header_value(protocol::RequestIdHeader);
             r = dispatchCall(m_context, m_methods, QString::fromLatin1(m.data(), qsizetype(m.size())),
-                             QByteArrayView(req.body.data(), qsizetype(req.body.size())), peer);
+                             QByteArrayView(req.body.data(), qsizetype(req.body.size())), peer,
+                             QByteArrayView(id.data(), qsizetype(id.size())));
         }
         res.status = r.status;
         res.set_content(r.body.constData(), size_t(r.body.size()), CborType);

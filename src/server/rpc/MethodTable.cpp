@@ -37,6 +37,8 @@ MethodTable buildMethodTable()
     registerRightsMethods(t);
     registerCombinedReadMethods(t);
     registerBaseDataMethods(t);
+    registerDocumentMethods(t);
+    registerApprovalMethods(t);
     return t;
 }
 

@@ -1,5 +1,10 @@
 #include "server/storage/SqliteDb.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -190,9 +195,33 @@ QString SqliteStatement::columnName(int col) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, col));
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDb &db) : m_db(db)
+namespace {
+
+// Writers of one database file in this process queue here instead of in SQLite's busy handler,
+// which sleeps between tries: under many concurrent writers the queue keeps the file busy.
+std::recursive_mutex &writerLockOf(sqlite3 *db)
 {
-    m_db.exec("BEGIN IMMEDIATE");
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::recursive_mutex>> locks;
+    const char *file = sqlite3_db_filename(db, "main");
+    std::lock_guard lock(guard);
+    auto &m = locks[file ? std::string(file) : std::string()];
+    if (!m)
+        m = std::make_unique<std::recursive_mutex>();
+    return *m;
+}
+
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb &db) : m_db(db), m_writers(writerLockOf(db.handle()))
+{
+    m_writers.lock();
+    try {
+        m_db.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_writers.unlock();
+        throw;
+    }
 }
 
 SqliteTransaction::~SqliteTransaction()
@@ -202,6 +231,7 @@ SqliteTransaction::~SqliteTransaction()
             m_db.exec("ROLLBACK");
         } catch (...) {
         }
+        m_writers.unlock();
     }
 }
 
@@ -209,6 +239,22 @@ void SqliteTransaction::commit()
 {
     m_db.exec("COMMIT");
     m_done = true;
+    m_writers.unlock();
+}
+
+}
+
+namespace tessaro::server {
+
+SqliteStatement &StatementCache::operator()(const QString &sql)
+{
+    for (auto &[text, st] : m_statements)
+        if (text == sql) {
+            st->reset();
+            return *st;
+        }
+    m_statements.emplace_back(sql, std::make_unique<SqliteStatement>(m_db.prepare(sql)));
+    return *m_statements.back().second;
 }
 
 }

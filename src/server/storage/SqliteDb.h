@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -91,7 +94,8 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// Runs a block inside BEGIN IMMEDIATE ... COMMIT; rolls back when the block throws.
+// Runs a block inside BEGIN IMMEDIATE ... COMMIT; rolls back when the block throws. Writers of
+// the same file in this process wait for each other in order before they begin.
 class SqliteTransaction
 {
 public:
@@ -101,7 +105,22 @@ public:
 
 private:
     SqliteDb &m_db;
+    std::recursive_mutex &m_writers;
     bool m_done = false;
+};
+
+// Prepared statements kept by their text for the life of a piece of work (one audit, one save):
+// the same statement run for every line is prepared once.
+class StatementCache
+{
+public:
+    explicit StatementCache(SqliteDb &db) : m_db(db) {}
+    // The statement, reset and with no values bound.
+    SqliteStatement &operator()(const QString &sql);
+
+private:
+    SqliteDb &m_db;
+    std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> m_statements;
 };
 
 }

@@ -98,7 +98,8 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
     ASSERT_TRUE(order.parts[0] && order.parts[1]);
     EXPECT_EQ(order.parts[0]->rowCount(), 1);
     EXPECT_EQ(order.parts[1]->rowCount(), 2) << "only the lines of document 5";
-    EXPECT_FALSE(order.parts[2]) << "no approval steps";
+    ASSERT_TRUE(order.parts[2]) << "purchase orders keep approval steps";
+    EXPECT_EQ(order.parts[2]->rowCount(), 0) << "document 5 has none";
     EXPECT_EQ((order.parts.size() - 3) % 2, 0);
     // A condition cannot reach past the parentheses around it to read other documents.
     auto escape = callMethod(rpc, "InterfaceGetOrderModuleDataAndRefData",

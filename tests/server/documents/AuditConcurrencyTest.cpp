@@ -1,0 +1,67 @@
+// Several clients audit sales against the same scarce stock at the same moment: together they
+// never take more than there is.
+#include "DocumentFixture.h"
+
+#include "support/TestCalls.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace tessaro;
+using namespace tessaro::test;
+using protocol::Value;
+
+namespace {
+
+constexpr int SaleOrderModule = 14002;
+
+class AuditConcurrencyTest : public DocumentFixture
+{
+};
+
+TEST_F(AuditConcurrencyTest, ConcurrentAuditsNeverOverdrawStock)
+{
+    auto auditWith = [&](protocol::RpcTransport &t, std::int64_t session, int moduleNo, qint64 orderNo) {
+        auto out = callMethod(t, "InterfaceAuditOrder",
+                              {Value::fromInteger(moduleNo), Value::fromInt64(orderNo), Value::fromInteger(1), Value::fromBoolean(true),
+                               Value::fromInteger(0), Value::fromString(QString()), Value::fromString(QString()), Value()},
+                              session);
+        return out.ok() ? out.reply.result.toInteger() : -out.httpStatus;
+    };
+    const qint64 purchase = save(PurchaseOrderModule, fresh(PurchaseOrderModule, {10})).orderNo;
+    ASSERT_EQ(auditWith(*rpc, admin, PurchaseOrderModule, purchase), 0);
+    constexpr int Clients = 8;
+    QList<qint64> sales;
+    for (int i = 0; i < Clients; ++i)
+        sales << save(SaleOrderModule, fresh(SaleOrderModule, {3})).orderNo;
+
+    std::vector<std::int64_t> sessions;
+    for (int i = 0; i < Clients; ++i)
+        sessions.push_back(login(1));
+    std::atomic<int> ready{0};
+    std::vector<int> results(Clients, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Clients; ++i)
+        threads.emplace_back([&, i] {
+            protocol::RpcTransport t(QStringLiteral("127.0.0.1"), server.port());
+            ++ready;
+            while (ready.load() < Clients)
+                std::this_thread::yield();
+            results[size_t(i)] = auditWith(t, sessions[size_t(i)], SaleOrderModule, sales[i]);
+        });
+    for (auto &t : threads)
+        t.join();
+
+    int passed = 0;
+    for (int r : results) {
+        EXPECT_TRUE(r == 0 || r == 206) << "every refusal is a shortage: " << r;
+        passed += r == 0;
+    }
+    EXPECT_EQ(passed, 3) << "three sales of 3 fit into 10";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Quantity FROM Inventory WHERE GoodsNo=1")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sum(Delta) FROM AuditJournal WHERE TargetTable='Inventory' AND FieldName='Quantity'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM SaleOrder WHERE AuditFlag=1")), QString::number(passed));
+}
+
+}
