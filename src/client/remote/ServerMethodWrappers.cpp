@@ -4,7 +4,7 @@
 #include "client/remote/RemoteCall.h"
 #include "core/data/DataSet.h"
 #include "core/data/Packet.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "core/util/TDateTime.h"
 #include "core/protocol/MethodCatalogue.h"
 #include "client/remote/ServerConnection.h"

@@ -19,7 +19,7 @@
 #include "client/windows/messages/TfrmFloatMessage.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
 #include "core/metadata/ModuleClass.h"
-#include "core/metadata/Modules.h"
+#include "client/app/Modules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

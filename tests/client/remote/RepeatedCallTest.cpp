@@ -4,7 +4,7 @@
 
 #include "client/remote/RemoteCall.h"
 #include "client/remote/ServerMethodWrappers.h"
-#include "core/util/LoginState.h"
+#include "client/app/LoginState.h"
 #include "support/FaultProxy.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
