@@ -212,6 +212,9 @@ protected:
         window->EditTypeFlag = editType;
         window->show();
         activate(window);
+        // The record is shown once the events queued by opening it have run.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         return window;
     }
 

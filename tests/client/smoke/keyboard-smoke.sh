@@ -166,15 +166,17 @@ wait_probe "${PRICE_INPUT}[^	]*	123\.45	" 10 || fail "the price input does not s
 step "choose another goods type in the pop-up by arrows and Enter"
 TYPE_INPUT='^input	dynamic[^	]*GoodsTypeName	'
 wait_probe "$TYPE_INPUT" 10 || fail "no goods type input"
-OLD_TYPE=$(grep -E "$TYPE_INPUT" "$PROBE" | head -1 | cut -f4)
-HINT=$(grep -E "$TYPE_INPUT" "$PROBE" | head -1 | cut -f9 | grep -oE '\((Ctrl|Alt)\+[0-9A-Z]+\)' | tr -d '()')
+# The editor's input, not the list's search field of the same name.
+editor_type_line() { awk -F'\t' '$1 == "window" { inside = ($2 == "frmGoodsEdit") } inside' "$PROBE" | grep -E "$TYPE_INPUT" | head -1; }
+OLD_TYPE=$(editor_type_line | cut -f4)
+HINT=$(editor_type_line | cut -f9 | grep -oE '\((Ctrl|Alt)\+[0-9A-Z]+\)' | tr -d '()')
 [[ -n "$HINT" ]] || fail "the goods type input shows no hot key"
 key "$(echo "$HINT" | sed 's/Ctrl/ctrl/; s/Alt/alt/')"
 wait_probe '^window	frmGoodsType_63	' 30 || fail "the selection pop-up did not open"
 key Down
 key Return
 wait_probe_gone '^window	frmGoodsType_63	' 10 || fail "Enter did not choose in the pop-up"
-NEW_TYPE=$(grep -E "$TYPE_INPUT" "$PROBE" | head -1 | cut -f4)
+NEW_TYPE=$(editor_type_line | cut -f4)
 [[ -n "$NEW_TYPE" && "$NEW_TYPE" != "$OLD_TYPE" ]] || fail "the goods type stayed '$OLD_TYPE'"
 
 step "Enter saves and closes the editor"

@@ -187,12 +187,13 @@ TEST(ResourceCaps, PacketsInflateWithinOneBudgetAndOnlyForAMethodThatRuns)
     // Each declares and really inflates to 1 GiB; four of them in one request.
     const QByteArray bomb = zeroBomb(1024 * MiB, quint32(1024 * MiB));
     ASSERT_LT(bomb.size(), 8 * MiB);
-    const CallOutcome unimplemented = demo.call(
+    // A document save with four of them: each is over the per-packet limit and refused unread.
+    const CallOutcome fourBombs = demo.call(
         "InterfaceApplyUpdateOrder",
         {Value::fromInteger(13002), Value::fromPacket(bomb), Value::fromPacket(bomb), Value::fromPacket(bomb),
          Value::fromPacket(bomb), Value::fromInt64(0)},
         admin);
-    EXPECT_EQ(unimplemented.httpStatus, 501);
+    EXPECT_EQ(fourBombs.httpStatus, 400) << fourBombs.message.toStdString();
     // A method that runs: a packet over the per-packet limit is refused unread; packets within
     // it share the request's budget.
     const QByteArray honest = zeroBomb(100 * MiB, quint32(100 * MiB));
