@@ -99,6 +99,18 @@ int ApprovalSteps::documentOpen(qint64 orderNo)
     return 0;
 }
 
+std::optional<qint64> ApprovalSteps::stepOf(qint64 orderNo, int employeeNo, bool lastApproved)
+{
+    const QString which = lastApproved ? QStringLiteral("\"AuditFlag\" = 1 ORDER BY \"SerialNo\" DESC")
+                                       : QStringLiteral("coalesce(\"AuditFlag\", 0) <> 1 ORDER BY \"SerialNo\"");
+    auto q = m_db.prepare(QStringLiteral("SELECT \"SerialNo\", \"AuditorNo\" FROM %1 WHERE \"OrderNo\" = ? AND %2 LIMIT 1")
+                              .arg(quotedName(m_steps), which));
+    q.bind(1, std::int64_t(orderNo));
+    if (!q.step() || q.int64(1) != employeeNo)
+        return std::nullopt;
+    return q.int64(0);
+}
+
 void ApprovalSteps::record(qint64 orderNo, qint64 serial, int auditorNo, bool approved, const QString &remark)
 {
     auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (\"OrderNo\", \"SerialNo\", \"AuditorNo\", \"AuditFlag\", \"RecordDate\", \"Remark\") "
@@ -206,17 +218,14 @@ int ApprovalSteps::approve(qint64 orderNo, int employeeNo, const QString &remark
     SqliteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
-    auto q = m_db.prepare(QStringLiteral("SELECT \"SerialNo\", \"AuditorNo\" FROM %1 WHERE \"OrderNo\" = ? AND coalesce(\"AuditFlag\", 0) <> 1 "
-                                         "ORDER BY \"SerialNo\" LIMIT 1").arg(quotedName(m_steps)));
-    q.bind(1, std::int64_t(orderNo));
-    if (!q.step() || q.int64(1) != employeeNo)
+    const auto serial = stepOf(orderNo, employeeNo, false);
+    if (!serial)
         return hint("OrderHint_NotAuditor");
-    const qint64 serial = q.int64(0);
     auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET \"AuditFlag\" = 1, \"AuditDate\" = ?, \"AuditRemark\" = ? WHERE \"OrderNo\" = ? AND \"SerialNo\" = ?")
                                .arg(quotedName(m_steps)));
-    st.bind(1, storedNow()).bind(2, remark.left(2000)).bind(3, std::int64_t(orderNo)).bind(4, std::int64_t(serial));
+    st.bind(1, storedNow()).bind(2, remark.left(2000)).bind(3, std::int64_t(orderNo)).bind(4, std::int64_t(*serial));
     st.run();
-    record(orderNo, serial, employeeNo, true, remark);
+    record(orderNo, *serial, employeeNo, true, remark);
     tx.commit();
     return 0;
 }
@@ -228,17 +237,14 @@ int ApprovalSteps::reject(qint64 orderNo, int employeeNo, const QString &remark)
     SqliteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
-    auto q = m_db.prepare(QStringLiteral("SELECT \"SerialNo\", \"AuditorNo\" FROM %1 WHERE \"OrderNo\" = ? AND coalesce(\"AuditFlag\", 0) <> 1 "
-                                         "ORDER BY \"SerialNo\" LIMIT 1").arg(quotedName(m_steps)));
-    q.bind(1, std::int64_t(orderNo));
-    if (!q.step() || q.int64(1) != employeeNo)
+    const auto serial = stepOf(orderNo, employeeNo, false);
+    if (!serial)
         return hint("OrderHint_NotAuditor");
-    const qint64 serial = q.int64(0);
     auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET \"RejectEmployeeNo\" = ?, \"RejectDate\" = ?, \"RejectRemark\" = ? "
                                           "WHERE \"OrderNo\" = ? AND \"SerialNo\" = ?").arg(quotedName(m_steps)));
-    st.bind(1, employeeNo).bind(2, storedNow()).bind(3, remark.left(2000)).bind(4, std::int64_t(orderNo)).bind(5, std::int64_t(serial));
+    st.bind(1, employeeNo).bind(2, storedNow()).bind(3, remark.left(2000)).bind(4, std::int64_t(orderNo)).bind(5, std::int64_t(*serial));
     st.run();
-    record(orderNo, serial, employeeNo, false, remark);
+    record(orderNo, *serial, employeeNo, false, remark);
     tx.commit();
     return 0;
 }
@@ -250,17 +256,14 @@ int ApprovalSteps::cancelApproval(qint64 orderNo, int employeeNo)
     SqliteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
-    auto q = m_db.prepare(QStringLiteral("SELECT \"SerialNo\", \"AuditorNo\" FROM %1 WHERE \"OrderNo\" = ? AND \"AuditFlag\" = 1 "
-                                         "ORDER BY \"SerialNo\" DESC LIMIT 1").arg(quotedName(m_steps)));
-    q.bind(1, std::int64_t(orderNo));
-    if (!q.step() || q.int64(1) != employeeNo)
+    const auto serial = stepOf(orderNo, employeeNo, true);
+    if (!serial)
         return hint("OrderHint_NotAuditor");
-    const qint64 serial = q.int64(0);
     auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET \"AuditFlag\" = 0, \"AuditDate\" = NULL, \"AuditRemark\" = NULL "
                                           "WHERE \"OrderNo\" = ? AND \"SerialNo\" = ?").arg(quotedName(m_steps)));
-    st.bind(1, std::int64_t(orderNo)).bind(2, std::int64_t(serial));
+    st.bind(1, std::int64_t(orderNo)).bind(2, std::int64_t(*serial));
     st.run();
-    record(orderNo, serial, employeeNo, false, QStringLiteral("取消【批准】"));
+    record(orderNo, *serial, employeeNo, false, QStringLiteral("取消【批准】"));
     tx.commit();
     return 0;
 }

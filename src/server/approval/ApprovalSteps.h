@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tessaro {
 class DataSet;
 }
@@ -54,6 +56,9 @@ private:
     // 0 when the document may take approval actions; else the hint.
     int documentOpen(qint64 orderNo);
     void record(qint64 orderNo, qint64 serial, int auditorNo, bool approved, const QString &remark);
+    // The serial number of the current step (or, with `lastApproved`, of the last approved one)
+    // when the employee is its approver; nullopt otherwise.
+    std::optional<qint64> stepOf(qint64 orderNo, int employeeNo, bool lastApproved);
 
     ServerContext &m_server;
     SqliteDb &m_db;

@@ -196,6 +196,17 @@ void AuditEngine::note(int moduleNo, const QString &field, Currency delta)
     m_changes.append({moduleNo, field, delta});
 }
 
+JournalEntry AuditEngine::entryOf(const AuditEngine::RowRef &row, const QString &column)
+{
+    JournalEntry e;
+    e.targetModuleNo = row.moduleNo;
+    e.table = row.table;
+    e.keyColumns = row.keyColumns;
+    e.keyValues = row.keyValues;
+    e.field = column;
+    return e;
+}
+
 void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, Currency delta, int scale, bool create)
 {
     delta = delta.rounded(scale);
@@ -214,12 +225,7 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 2, std::int64_t(row.keyValues[i]));
     st.run();
-    JournalEntry e;
-    e.targetModuleNo = row.moduleNo;
-    e.table = row.table;
-    e.keyColumns = row.keyColumns;
-    e.keyValues = row.keyValues;
-    e.field = column;
+    JournalEntry e = entryOf(row, column);
     e.delta = delta;
     AuditJournal::append(m_cache, m_target.module->ModuleNo, m_orderNo, ++m_seq, e);
     note(row.moduleNo, column, delta);
@@ -245,12 +251,7 @@ void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, c
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 2, std::int64_t(row.keyValues[i]));
     st.run();
-    JournalEntry e;
-    e.targetModuleNo = row.moduleNo;
-    e.table = row.table;
-    e.keyColumns = row.keyColumns;
-    e.keyValues = row.keyValues;
-    e.field = column;
+    JournalEntry e = entryOf(row, column);
     e.isSet = true;
     e.oldNull = oldNull;
     e.oldValue = old;

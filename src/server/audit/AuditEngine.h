@@ -88,6 +88,7 @@ private:
     };
 
     int hint(const char *name) const;
+    static JournalEntry entryOf(const RowRef &row, const QString &column);
     // Adds to a numeric column (creating the row when `create`); journaled.
     void addTo(const RowRef &row, const QString &column, Currency delta, int scale, bool create);
     // Sets a column; journaled when it changes.

@@ -8,6 +8,7 @@
 #include "server/app/ServerContext.h"
 #include "server/approval/ApprovalSteps.h"
 #include "server/documents/DocumentTarget.h"
+#include "server/methods/MethodHelpers.h"
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
@@ -18,30 +19,6 @@ namespace tessaro::server {
 using protocol::Value;
 
 namespace {
-
-SqliteDb &accountDb(CallContext &c)
-{
-    return c.server().accountSetDb(c.requireSession().accountSet);
-}
-
-int operatorOf(CallContext &c, QStringView parameter)
-{
-    const int employeeNo = Rights::requireEmployee(c);
-    if (c.integer(parameter) != employeeNo)
-        throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
-    return employeeNo;
-}
-
-DataSet decodeParameter(CallContext &c, QStringView parameter)
-{
-    DataSet data;
-    const QByteArray bytes = c.packet(parameter);
-    if (bytes.isNull())
-        return data;
-    if (const QString error = decodePacket(bytes, data); !error.isEmpty())
-        throw RpcRefusal::badRequest(QStringLiteral("数据包无效：") + parameter.toString() + QStringLiteral("：") + error);
-    return data;
-}
 
 void logAction(CallContext &c, const char *event, int code)
 {
@@ -62,14 +39,14 @@ void registerApprovalMethods(MethodTable &t)
         SqliteDb &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         Rights::requireOperation(c, moduleNo, QStringLiteral("edit"));
-        const int code = ApprovalSteps(c.server(), db, target).save(decodeParameter(c, u"oleOriginalData"), decodeParameter(c, u"oleData"));
+        const int code = ApprovalSteps(c.server(), db, target).save(decodedParameter(c, u"oleOriginalData"), decodedParameter(c, u"oleData"));
         logAction(c, "approval.save", code);
         return Value::fromInteger(code);
     });
 
     auto action = [](const char *event, int (ApprovalSteps::*act)(qint64, int, const QString &)) {
         return [event, act](CallContext &c) {
-            const int employeeNo = operatorOf(c, u"intOperatorNo");
+            const int employeeNo = actingEmployee(c, u"intOperatorNo");
             SqliteDb &db = accountDb(c);
             const DocumentTarget target = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
             ApprovalSteps steps(c.server(), db, target);
@@ -82,7 +59,7 @@ void registerApprovalMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceOrderAuditProcedure_Reject"), action("approval.reject", &ApprovalSteps::reject));
 
     t.add(QLatin1StringView("InterfaceOrderAuditProcedure_CancelApprove"), [](CallContext &c) {
-        const int employeeNo = operatorOf(c, u"intOperatorNo");
+        const int employeeNo = actingEmployee(c, u"intOperatorNo");
         SqliteDb &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
         const int code = ApprovalSteps(c.server(), db, target).cancelApproval(c.int64(u"intOrderNo"), employeeNo);
@@ -102,7 +79,7 @@ void registerApprovalMethods(MethodTable &t)
     });
 
     t.add(QLatin1StringView("InterfaceGetPendingOrderAuditProcedureData"), [](CallContext &c) {
-        const int employeeNo = operatorOf(c, u"intEmployeeNo");
+        const int employeeNo = actingEmployee(c, u"intEmployeeNo");
         return Value::fromPacket(c.server().pack(pendingApprovals(c.server(), accountDb(c), employeeNo)));
     });
 }

@@ -12,6 +12,7 @@
 #include "server/documents/DocumentNavigation.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentWriter.h"
+#include "server/methods/MethodHelpers.h"
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
@@ -24,23 +25,6 @@ namespace tessaro::server {
 using protocol::Value;
 
 namespace {
-
-SqliteDb &accountDb(CallContext &c)
-{
-    return c.server().accountSetDb(c.requireSession().accountSet);
-}
-
-DataSet decodeParameter(CallContext &c, QStringView parameter)
-{
-    DataSet data;
-    const QByteArray bytes = c.packet(parameter);
-    if (bytes.isNull())
-        return data;
-    const QString error = decodePacket(bytes, data);
-    if (!error.isEmpty())
-        throw RpcRefusal::badRequest(QStringLiteral("数据包无效：") + parameter.toString() + QStringLiteral("：") + error);
-    return data;
-}
 
 // The module's permission and the employee's right for an operation.
 void requireDocumentOperation(CallContext &c, const DocumentTarget &t, const QString &op)
@@ -88,10 +72,10 @@ void registerDocumentMethods(MethodTable &t)
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         if (c.packet(u"oleMainData").isNull())
             throw RpcRefusal::badRequest(QStringLiteral("数据包为空：oleMainData"));
-        const DataSet masterLoaded = decodeParameter(c, u"oleMainOriginalData");
-        const DataSet master = decodeParameter(c, u"oleMainData");
-        const DataSet detailLoaded = decodeParameter(c, u"oleDetailOriginalData");
-        const DataSet detail = decodeParameter(c, u"oleDetailData");
+        const DataSet masterLoaded = decodedParameter(c, u"oleMainOriginalData");
+        const DataSet master = decodedParameter(c, u"oleMainData");
+        const DataSet detailLoaded = decodedParameter(c, u"oleDetailOriginalData");
+        const DataSet detail = decodedParameter(c, u"oleDetailData");
         const bool isNew = DocumentWriter::isNewDocument(target, master);
         requireDocumentOperation(c, target, isNew ? QStringLiteral("add") : QStringLiteral("edit"));
         const DocumentOutcome out = DocumentWriter(c.server(), db, target, employeeNo).save(masterLoaded, master, detailLoaded, detail);
@@ -101,9 +85,7 @@ void registerDocumentMethods(MethodTable &t)
     });
 
     t.add(QLatin1StringView("ServerDeleteOrder"), [](CallContext &c) {
-        const int employeeNo = Rights::requireEmployee(c);
-        if (c.integer(u"intOperatorNo") != employeeNo)
-            throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
+        const int employeeNo = actingEmployee(c, u"intOperatorNo");
         const int moduleNo = c.integer(u"intModuleNo");
         bool ok = false;
         const qint64 orderNo = c.text(u"strOrderNo").trimmed().toLongLong(&ok);
@@ -166,9 +148,7 @@ void registerDocumentMethods(MethodTable &t)
 
     // Audit and unaudit: the stock, balances and completion a document moves (AuditEngine).
     t.add(QLatin1StringView("InterfaceAuditOrder"), [](CallContext &c) {
-        const int employeeNo = Rights::requireEmployee(c);
-        if (c.integer(u"intAuditorNo") != employeeNo)
-            throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
+        const int employeeNo = actingEmployee(c, u"intAuditorNo");
         const int moduleNo = c.integer(u"intModuleNo");
         const qint64 orderNo = c.int64(u"intOrderNo");
         const bool isAudit = c.boolean(u"IsAudit");
