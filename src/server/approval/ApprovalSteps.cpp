@@ -37,12 +37,6 @@ qint64 integerAt(const DataSet &d, int row, const QString &field)
     return ok ? v : 0;
 }
 
-bool isNullAt(const DataSet &d, int row, const QString &field)
-{
-    const int c = d.fieldIndex(field);
-    return c < 0 || d.isNull(row, c);
-}
-
 QMap<qint64, Step> stepsOf(const DataSet &d)
 {
     QMap<qint64, Step> steps;

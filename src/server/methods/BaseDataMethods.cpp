@@ -13,6 +13,7 @@
 #include "server/basedata/ReferenceMap.h"
 #include "server/basedata/RowChanges.h"
 #include "server/basedata/WriteTarget.h"
+#include "server/methods/MethodHelpers.h"
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/reads/ReadAccess.h"
@@ -28,32 +29,6 @@ using protocol::Value;
 namespace {
 
 constexpr int MaxOperationLogLength = 2000;
-
-SqliteDb &accountDb(CallContext &c)
-{
-    return c.server().accountSetDb(c.requireSession().accountSet);
-}
-
-// The logged-in employee, who must be the one the call names.
-int actingEmployee(CallContext &c, QStringView parameter)
-{
-    const int employeeNo = Rights::requireEmployee(c);
-    if (c.integer(parameter) != employeeNo)
-        throw RpcRefusal::forbidden(QStringLiteral("员工与登录的员工不一致。"));
-    return employeeNo;
-}
-
-DataSet decodeParameter(CallContext &c, QStringView parameter)
-{
-    DataSet data;
-    const QByteArray bytes = c.packet(parameter);
-    if (bytes.isNull())
-        return data;
-    const QString error = decodePacket(bytes, data);
-    if (!error.isEmpty())
-        throw RpcRefusal::badRequest(QStringLiteral("数据包无效：") + parameter.toString() + QStringLiteral("：") + error);
-    return data;
-}
 
 // Lists whose records are added and edited in another module's window: their rows are written
 // as part of that module's record.
@@ -134,8 +109,8 @@ void registerBaseDataMethods(MethodTable &t)
         // A null edit is a client fault, not "remove every loaded row" (an empty list is).
         if (c.packet(u"DataSetData").isNull())
             throw RpcRefusal::badRequest(QStringLiteral("数据包为空：DataSetData"));
-        const DataSet loaded = decodeParameter(c, u"oleOriginalData");
-        const DataSet edited = decodeParameter(c, u"DataSetData");
+        const DataSet loaded = decodedParameter(c, u"oleOriginalData");
+        const DataSet edited = decodedParameter(c, u"DataSetData");
         target.checkFields(loaded);
         target.checkFields(edited);
         const QList<RowChange> changes = diffRows(target, loaded, edited);
@@ -192,7 +167,7 @@ void registerBaseDataMethods(MethodTable &t)
             throw std::logic_error("goods modules missing");
         if (!Rights::hasModuleRight(c, goods->ModuleNo))
             throw RpcRefusal::forbidden(QStringLiteral("您没有打开该模块的权限。"));
-        const DataSet rows = decodeParameter(c, u"DataSetData");
+        const DataSet rows = decodedParameter(c, u"DataSetData");
         const int skuCol = rows.fieldIndex(u"SKU");
         const int goodsCol = rows.fieldIndex(u"GoodsNo");
         if (rows.rowCount() > 0 && skuCol < 0)
@@ -226,7 +201,7 @@ void registerBaseDataMethods(MethodTable &t)
         const int moduleNo = c.integer(u"intModuleNo");
         SqliteDb &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));
-        const DataSet delta = decodeParameter(c, u"OleDelta");
+        const DataSet delta = decodedParameter(c, u"OleDelta");
         if (delta.fieldCount() > 0 && !delta.logChanges())
             throw RpcRefusal::badRequest(QStringLiteral("数据包不是变更记录：OleDelta"));
         target.checkFields(delta);
