@@ -13,6 +13,7 @@
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/KeyDispatcher.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/edit/TTextFieldControl.h"
 #include "client/windows/grid/TDBGrid.h"
@@ -311,6 +312,29 @@ TEST_F(KeyboardTest, EveryHotKeyOfTheEditWindowWorksThroughTheWindow)
     ASSERT_TRUE(waitFor([&] { return !edit->isVisible(); }));
     stored = serverRows("frmGoods", QStringLiteral(" and a.GoodsNo=") + goods);
     EXPECT_EQ(stored.text(0, stored.fieldIndex(u"GoodsName")), QStringLiteral("Shirt"));
+}
+
+TEST_F(KeyboardTest, TheEditWindowButtonsShowTheirWholeCaptionsInEnglish)
+{
+    // Captions longer than the Chinese ones, as in English.
+    setTranslateTextHook([](const QString &text) {
+        if (text == QStringLiteral("取消"))
+            return QStringLiteral("Cancel");
+        if (text == QStringLiteral("粘贴"))
+            return QStringLiteral("Paste here");
+        return text;
+    });
+    TfrmBaseDataEdit *edit = openEdit(QString(), 1);
+    setTranslateTextHook({});
+    ASSERT_TRUE(edit);
+    for (const char *name : {"btnSave", "btnCancel", "btnPaste"}) {
+        auto *button = edit->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name << ": " << button->text().toStdString();
+    }
+    auto *cancel = edit->findChild<QPushButton *>(QStringLiteral("btnCancel"));
+    EXPECT_TRUE(cancel->text().startsWith(QStringLiteral("Cancel"))) << cancel->text().toStdString();
+    delete edit;
 }
 
 TEST_F(KeyboardTest, EveryHotKeyOfTheSelectionPopUpWorksThroughTheWindow)

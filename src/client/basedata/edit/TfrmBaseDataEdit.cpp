@@ -1,5 +1,7 @@
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 
+#include <algorithm>
+
 #include "client/basedata/edit/BaseDataEditText.h"
 
 #include "client/basedata/edit/AutomaticCode.h"
@@ -207,14 +209,6 @@ void TfrmBaseDataEdit::createBottomBar()
     btnCancel->setProperty("ImageIndex", 48);
     btnCancel->setGeometry(btnSave->x() + 160, 4, 85, 40);
     connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
-    int w = width();
-    while (btnCancel->geometry().right() + 8 > w)
-        w += 8;
-    if (w != width()) {
-        resize(w, height());
-        pnlMain->resize(w, pnlMain->height());
-        pnlBottom->resize(w, BottomBarHeight);
-    }
 
     ckbContinueEdit = new QCheckBox(TranslateText("继续") + bracket(TranslateText("新增")), pnlBottom);
     ckbContinueEdit->setObjectName(QStringLiteral("ckbContinueEdit"));
@@ -229,6 +223,21 @@ void TfrmBaseDataEdit::createBottomBar()
                         static_cast<QWidget *>(ckbContinueEdit), static_cast<QWidget *>(btnPaste)})
         addComponent(w2);
     ApplyImageIndexes(this);
+    // Captions in another language, with their icons, are shown whole: the buttons widen and keep
+    // their gaps around the save button, and the window widens with them.
+    for (QPushButton *b : {btnSave, btnCancel, btnPaste})
+        if (b->width() < b->sizeHint().width())
+            b->resize(b->sizeHint().width(), b->height());
+    btnCancel->move(btnSave->geometry().right() + 33, 4);
+    btnPaste->move(std::max(ckbContinueEdit->geometry().right() + 8, btnSave->x() - 16 - btnPaste->width()), 4);
+    int w = width();
+    while (btnCancel->geometry().right() + 8 > w)
+        w += 8;
+    if (w != width()) {
+        resize(w, height());
+        pnlMain->resize(w, pnlMain->height());
+        pnlBottom->resize(w, BottomBarHeight);
+    }
 }
 
 void TfrmBaseDataEdit::createEmployeeButtons()
