@@ -6,6 +6,7 @@
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/HideEmptyInputs.h"
 #include "client/windows/base/KeyDispatcher.h"
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/FieldControlStyle.h"
 #include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TDataSource.h"
@@ -16,6 +17,7 @@
 #include "client/windows/controls/widgets/TRadioGroup.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,6 +122,26 @@ TEST_F(GeneratedControls, GoodsEditPanelNamesCaptionsAndStates)
     const QList<QWidget *> components = form->components();
     EXPECT_LT(components.indexOf(codeCaption), components.indexOf(code));
     EXPECT_LT(components.indexOf(code), components.indexOf(type));
+}
+
+TEST_F(GeneratedControls, ACaptionWithAWordWiderThanItselfShowsWhole)
+{
+    // As the English caption of a language column reads.
+    setTranslateTextHook([](const QString &text) {
+        return text == QStringLiteral("商品编号") ? QStringLiteral("Goods name(TraditionalChinese)") : text;
+    });
+    auto form = makeForm("frmGoods");
+    DataSet rows = dataSetOfModule(module("frmGoods").ModuleNo, 1);
+    TDataSource source;
+    QWidget *panel = editPanel(form.get(), "frmGoods", 1, rows, source);
+    setTranslateTextHook({});
+    auto *caption = child<TClickLabel>(panel, QStringLiteral("Label_dynamicGoodsCode"));
+    ASSERT_TRUE(caption);
+    EXPECT_LE(QFontMetrics(caption->font()).horizontalAdvance(QStringLiteral("name(TraditionalChinese)")), caption->width());
+    // Ordinary captions keep their size.
+    auto *name = child<TClickLabel>(panel, QStringLiteral("Label_dynamicGoodsName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->font().pointSize(), 8);
 }
 
 TEST_F(GeneratedControls, FinanceFieldsAreLeftOutForEmployeesWithoutTheRight)

@@ -1,5 +1,7 @@
 #include "client/windows/controls/FieldControls.h"
 
+#include <QFontMetrics>
+
 #include "client/windows/base/ClickLabel.h"
 #include "client/windows/base/HotKeys.h"
 #include "client/windows/base/ImageRepository.h"
@@ -168,6 +170,14 @@ TClickLabel *makeCaption(QWidget *panel, const TModuleFieldClass &field, FieldCo
     QFont font = label->font();
     font.setPointSize(8);
     font.setBold(field.BoldFlag);
+    // A word longer than the caption is wide (a translated caption such as
+    // "name(TraditionalChinese)") takes a smaller font instead of losing letters.
+    QString longest;
+    for (const QString &word : label->text().split(u' ', Qt::SkipEmptyParts))
+        if (word.size() > longest.size())
+            longest = word;
+    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(longest) > FieldLayout::CaptionWidth - 2)
+        font.setPointSize(font.pointSize() - 1);
     label->setFont(font);
     label->setToolTip(label->text());
     label->setProperty("HelpKeyword", field.FieldName);
