@@ -671,6 +671,26 @@ void AuditEngine::refreshUnpaidDate(qint64 customerNo)
     st.run();
 }
 
+void AuditEngine::stamp(qint64 orderNo, bool audited)
+{
+    // Audited: the flag, the auditor and the date; given back: none of them, and a new edit date.
+    QStringList sets;
+    if (!m_target.auditFlagColumn.isEmpty())
+        sets << quotedName(m_target.auditFlagColumn) + (audited ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
+    if (!m_target.auditorColumn.isEmpty())
+        sets << quotedName(m_target.auditorColumn) + (audited ? QStringLiteral(" = ") + QString::number(m_employeeNo) : QStringLiteral(" = NULL"));
+    if (!m_target.auditDateColumn.isEmpty())
+        sets << quotedName(m_target.auditDateColumn) + (audited ? QStringLiteral(" = '") + now() + u'\'' : QStringLiteral(" = NULL"));
+    if (!audited && !m_target.editDateColumn.isEmpty())
+        sets << quotedName(m_target.editDateColumn) + QStringLiteral(" = '") + now() + u'\'';
+    if (sets.isEmpty())
+        return;
+    auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                               .arg(quotedName(m_target.master.table), sets.join(u','), quotedName(m_target.orderNoColumn)));
+    st.bind(1, std::int64_t(orderNo));
+    st.run();
+}
+
 AuditOutcome AuditEngine::audit(qint64 orderNo)
 {
     AuditOutcome out;
@@ -723,20 +743,7 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
     moveAccounts(master, lines);
     movePartners(master);
 
-    QStringList sets;
-    QList<QString> values;
-    if (!m_target.auditFlagColumn.isEmpty()) {
-        sets << quotedName(m_target.auditFlagColumn) + QStringLiteral(" = 1");
-    }
-    if (!m_target.auditorColumn.isEmpty())
-        sets << quotedName(m_target.auditorColumn) + QStringLiteral(" = ") + QString::number(m_employeeNo);
-    if (!m_target.auditDateColumn.isEmpty())
-        sets << quotedName(m_target.auditDateColumn) + QStringLiteral(" = '") + now() + u'\'';
-    if (!sets.isEmpty()) {
-        auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(masterTable, sets.join(u','), quotedName(m_target.orderNoColumn)));
-        st.bind(1, std::int64_t(orderNo));
-        st.run();
-    }
+    stamp(orderNo, true);
     if (m_target.module->UpdateCustomerUnPaidOrderDateFlag)
         refreshUnpaidDate(integer(master, 0, m_target.module->CustomerNoField));
     tx.commit();
@@ -849,20 +856,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
         return out;
     AuditJournal::remove(m_db, m_target.module->ModuleNo, orderNo);
 
-    QStringList sets;
-    if (!m_target.auditFlagColumn.isEmpty())
-        sets << quotedName(m_target.auditFlagColumn) + QStringLiteral(" = 0");
-    if (!m_target.auditorColumn.isEmpty())
-        sets << quotedName(m_target.auditorColumn) + QStringLiteral(" = NULL");
-    if (!m_target.auditDateColumn.isEmpty())
-        sets << quotedName(m_target.auditDateColumn) + QStringLiteral(" = NULL");
-    if (!m_target.editDateColumn.isEmpty())
-        sets << quotedName(m_target.editDateColumn) + QStringLiteral(" = '") + now() + u'\'';
-    if (!sets.isEmpty()) {
-        auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(masterTable, sets.join(u','), quotedName(m_target.orderNoColumn)));
-        st.bind(1, std::int64_t(orderNo));
-        st.run();
-    }
+    stamp(orderNo, false);
     if (m_target.module->UpdateCustomerUnPaidOrderDateFlag && !m_target.module->CustomerNoField.isEmpty()) {
         auto cq = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                    .arg(quotedName(m_target.module->CustomerNoField), masterTable, quotedName(m_target.orderNoColumn)));

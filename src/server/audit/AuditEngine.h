@@ -112,6 +112,8 @@ private:
     // The first document audited later that built on a row this document's journal changed
     // (its stock or a parent's line); nullopt when none did.
     std::optional<std::pair<int, qint64>> laterUser(const QList<JournalEntry> &entries);
+    // The audit stamps of the document, set or cleared.
+    void stamp(qint64 orderNo, bool audited);
     // Refuses with the first inventory row below zero among those touched.
     int checkStock(AuditOutcome &out);
 

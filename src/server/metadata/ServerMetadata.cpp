@@ -92,7 +92,7 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
         if (it != byName.constEnd())
             return &specs[it.value()];
         byName.insert(name.toLower(), int(specs.size()));
-        specs.append(TableSpec{name, {}, {}});
+        specs.append(TableSpec{name, {}, {}, {}});
         return &specs.last();
     };
 
@@ -114,9 +114,19 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
             }
         }
         if (!m->DetailTableName.isEmpty()) {
-            if (TableSpec *detail = specFor(registry.TableNameOf(m->ModuleNo, 2)))
+            if (TableSpec *detail = specFor(registry.TableNameOf(m->ModuleNo, 2))) {
                 addColumns(*detail, registry, m->ModuleNo, 2);
+                if (isOrderModule(*m) && !m->SourceOrderNoField.isEmpty())
+                    detail->indexColumns << m->SourceOrderNoField;
+            }
         }
+        // Documents are found by their parent, their source and their partner (removal and
+        // unaudit look for users, audits for a customer's documents).
+        if (isOrderModule(*m))
+            if (TableSpec *master = specFor(registry.TableNameOf(m->ModuleNo, 1)))
+                for (const QString &c : {m->ParentOrderNoField, m->SourceOrderNoField, m->CustomerNoField, m->SupplierNoField})
+                    if (!c.isEmpty() && !master->indexColumns.contains(c))
+                        master->indexColumns << c;
     }
     // The approval steps and approval records of every kind of document that keeps them, keyed
     // by the document's number and the step's serial number.
@@ -128,6 +138,8 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
         for (const auto &f : fields)
             if (f->isTableColumn() && !spec->column(f->FieldName))
                 spec->columns.append({f->FieldName, f->FieldDataTypeCode});
+        if (!spec->indexColumns.contains(QStringLiteral("AuditorNo")))
+            spec->indexColumns << QStringLiteral("AuditorNo"); // the pending list
         bool all = !key.isEmpty();
         for (const QString &k : key)
             all = all && spec->column(k);

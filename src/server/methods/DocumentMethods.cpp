@@ -13,6 +13,7 @@
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentWriter.h"
 #include "server/methods/MethodHelpers.h"
+#include "server/reads/ReadAccess.h"
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
@@ -171,8 +172,11 @@ void registerDocumentMethods(MethodTable &t)
         PacketWriter w({FieldDef::make(QStringLiteral("ModuleNo"), FieldKind::Int32),
                         FieldDef::make(QStringLiteral("FieldName"), FieldKind::Text),
                         FieldDef::make(QStringLiteral("Value"), FieldKind::Currency)});
+        // Amounts the employee may not see (finance fields) are left out, as in every read.
+        const ModuleRegistry &registry = c.server().registry();
         for (const AuditOutcome::Change &ch : out.changes) {
-            if (ch.value.isZero())
+            const QString table = registry.TableNameOf(ch.moduleNo, 1);
+            if (ch.value.isZero() || hiddenColumnsOf(c, table).contains(maskColumnKey(table, ch.field)))
                 continue;
             w.beginRow();
             w.addInt32(ch.moduleNo);

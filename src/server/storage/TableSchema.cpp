@@ -93,6 +93,11 @@ QStringList syncTables(SqliteDb &db, const QList<TableSpec> &tables)
             changes << QStringLiteral("added column %1.%2").arg(t.name, c.name);
         }
     }
+    // Columns that rows are looked up by (a document's parent, its partner).
+    for (const TableSpec &t : tables)
+        for (const QString &c : t.indexColumns)
+            if (t.column(c) && isPlainIdentifier(c))
+                db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON \"%1\"(\"%2\")").arg(t.name, c).toUtf8().constData());
     return changes;
 }
 

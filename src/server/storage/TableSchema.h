@@ -20,6 +20,7 @@ struct TableSpec
     QString name;
     QList<ColumnSpec> columns;
     QStringList keyColumns; // the primary key; empty for none
+    QStringList indexColumns = {}; // columns with an index of their own
 
     const ColumnSpec *column(const QString &name) const;
 };
