@@ -128,6 +128,12 @@ int createDemo(ServerContext &context, const QCommandLineParser &p)
             options.goodsCount = 0; // refused with the range
     }
     options.replace = p.isSet(QStringLiteral("replace"));
+    if (p.isSet(QStringLiteral("months"))) {
+        bool ok = false;
+        options.months = p.value(QStringLiteral("months")).toInt(&ok);
+        if (!ok)
+            options.months = -1; // refused with the range
+    }
     QTextStream out(stdout);
     return demo::runDemoCommand(context, options, out, err());
 }
@@ -197,7 +203,7 @@ int serverMain(int argc, char *argv[])
         "  set-account-set-password NAME   set the password of an account set\n"
         "  list-account-sets               print the names of the account sets\n"
         "  verify NAME                     prove stock and balances from the audited documents\n"
-        "  demo                            create the demo account set \"demo\" (--goods N, --replace)"));
+        "  demo                            create the demo account set \"demo\" (--goods N, --months N, --replace)"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (system.db and one database per account set)."),
@@ -225,6 +231,8 @@ int serverMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("sizes"), QStringLiteral("New account set: goods have sizes.")});
     parser.addOption({QStringLiteral("shelf-life"), QStringLiteral("New account set: goods have a shelf life.")});
     parser.addOption({QStringLiteral("goods"), QStringLiteral("demo: number of goods (default 300)."), QStringLiteral("n")});
+    parser.addOption({QStringLiteral("months"), QStringLiteral("demo: months of audited documents up to today (default 3)."),
+                      QStringLiteral("n")});
     parser.addOption({QStringLiteral("replace"), QStringLiteral("demo: rebuild the demo account set when it exists.")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default) or an administrator command."),
                                  QStringLiteral("[command] [args...]"));

@@ -413,6 +413,31 @@ void AuditEngine::bookExpected(const DataSet &master, const DataSet &lines)
     }
 }
 
+bool AuditEngine::parentUnaudited(const DataSet &master, AuditOutcome &out)
+{
+    const TModuleClass &m = *m_target.module;
+    const ModuleRegistry &r = m_server.registry();
+    const TModuleClass *p = r.GetModuleByNo(m.ParentModuleNo);
+    if (!p || !p->CanAudit || p->AuditFlagField.isEmpty() || p->OrderNoField.isEmpty() || m.ParentOrderNoField.isEmpty())
+        return false;
+    const qint64 parentNo = integer(master, 0, m.ParentOrderNoField);
+    if (parentNo <= 0)
+        return false;
+    const QString pMaster = r.TableNameOf(p->ModuleNo, 1);
+    const TableSpec *spec = m_server.schema().table(pMaster);
+    if (!spec || !spec->column(p->AuditFlagField))
+        return false;
+    auto q = m_db.prepare(QStringLiteral("SELECT coalesce(%1, 0) FROM %2 WHERE %3 = ?")
+                              .arg(quotedName(p->AuditFlagField), quotedName(pMaster), quotedName(p->OrderNoField)));
+    q.bind(1, std::int64_t(parentNo));
+    if (q.step() && q.int64(0) == 1)
+        return false;
+    out.code = hint("OrderHint_NotAudited");
+    out.useModuleNo = p->ModuleNo;
+    out.useKey = QString::number(parentNo);
+    return true;
+}
+
 int AuditEngine::completeParent(const DataSet &master, const DataSet &lines)
 {
     const TModuleClass &m = *m_target.module;
@@ -732,6 +757,8 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
     // A journal left by an audit that was undone by hand would be replayed wrongly: start clean.
     AuditJournal::remove(m_db, m_target.module->ModuleNo, orderNo);
 
+    if (parentUnaudited(master, out))
+        return out;
     if (const int code = completeParent(master, lines)) {
         out.code = code;
         return out;

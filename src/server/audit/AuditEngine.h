@@ -102,6 +102,9 @@ private:
     // The effects, in the order they run.
     int moveStock(const DataSet &master, const DataSet &lines);
     void bookExpected(const DataSet &master, const DataSet &lines);
+    // A document that finishes a parent is audited only after its parent ("OrderHint_NotAudited",
+    // naming the parent); a parent that no longer exists is refused the same way.
+    bool parentUnaudited(const DataSet &master, AuditOutcome &out);
     int completeParent(const DataSet &master, const DataSet &lines);
     void moveAccounts(const DataSet &master, const DataSet &lines);
     void movePartners(const DataSet &master);

@@ -87,8 +87,9 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
     AuditJournal::ensure(scratch);
 
     const ModuleRegistry &r = server.registry();
-    // Audited documents in the order they were audited: by their first journal line, then the
-    // audited documents that moved nothing.
+    // Audited documents in the order they were audited: first the audited documents that moved
+    // nothing (a plan: they change no value, and the documents that finish them need them
+    // audited), then by their first journal line.
     QList<Audited> order;
     QSet<QString> seen;
     {
@@ -120,6 +121,13 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
         while (q.step())
             if (!seen.contains(QStringLiteral("%1/%2").arg(m->ModuleNo).arg(q.int64(0))))
                 order.append({m->ModuleNo, q.int64(0)});
+    }
+    // Move the quiet documents (appended after the journal's) to the front.
+    {
+        const qsizetype journaled = seen.size();
+        QList<Audited> quiet = order.mid(journaled);
+        order.resize(journaled);
+        order = quiet + order;
     }
     v.documents = int(order.size());
 

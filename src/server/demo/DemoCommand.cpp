@@ -4,6 +4,7 @@
 #include "server/app/Log.h"
 #include "server/app/ServerContext.h"
 #include "server/demo/DemoCatalogue.h"
+#include "server/demo/DemoDocuments.h"
 #include "server/security/PasswordHash.h"
 #include "server/storage/SqliteDb.h"
 #include "server/storage/ThreadConnections.h"
@@ -61,6 +62,10 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
         err << "tessaro-server: --goods must be a number from 1 to " << MaxGoodsCount << "\n";
         return 2;
     }
+    if (options.months < 0 || options.months > 36) {
+        err << "tessaro-server: --months must be a number from 0 to 36\n";
+        return 2;
+    }
     const bool exists = context.accountSets().exists(DemoAccountSetName);
     if (exists && !options.replace) {
         out << "The account set \"" << DemoAccountSetName << "\" exists already; nothing was changed"
@@ -115,10 +120,16 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
         err << "tessaro-server: " << refusal << "\n";
         return 1;
     }
+    QElapsedTimer business;
+    business.start();
+    const DocumentSummary documents
+        = addDemoDocuments(context, DemoAccountSetName, options.months, content.seed, QDate::currentDate());
     out << "Created the account set \"" << DemoAccountSetName << "\" (" << set.userName << "): " << summary.goods
         << " goods, " << summary.skus << " SKUs, " << summary.stockRows << " stock rows in 2 warehouses, "
         << summary.customers << " customers, " << summary.suppliers << " suppliers, " << summary.employees
-        << " employees; filled in " << fillMs << " ms, " << total.elapsed() << " ms in all.\n";
+        << " employees; " << documents.saved << " documents of " << options.months << " months, " << documents.audited
+        << " audited; filled in " << fillMs << " ms, documents in " << business.elapsed() << " ms, " << total.elapsed()
+        << " ms in all.\n";
     return 0;
 }
 

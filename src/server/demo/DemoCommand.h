@@ -20,6 +20,8 @@ struct DemoCommandOptions
     int goodsCount = DefaultGoodsCount;
     // Rebuild the demo account set when it exists (otherwise it is left as it is).
     bool replace = false;
+    // Months of audited documents up to today (0: none).
+    int months = 3;
 };
 
 // `tessaro-server demo`: creates the account set "demo" filled with the demo company, its

@@ -16,5 +16,6 @@ void registerCombinedReadMethods(MethodTable &table);
 void registerBaseDataMethods(MethodTable &table);
 void registerDocumentMethods(MethodTable &table);
 void registerApprovalMethods(MethodTable &table);
+void registerReportMethods(MethodTable &table);
 
 }

@@ -1,7 +1,10 @@
 #include "server/rpc/GuardedHttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,25 +61,25 @@ bool waitFor(socket_t sock, short events, Clock::time_point until)
 class DeadlineStream final : public httplib::Stream
 {
 public:
-    DeadlineStream(socket_t sock, Clock::time_point deadline, std::chrono::microseconds readTimeout,
+    DeadlineStream(socket_t sock, SSL *ssl, Clock::time_point deadline, std::chrono::microseconds readTimeout,
                    std::chrono::microseconds writeTimeout)
-        : m_sock(sock), m_deadline(deadline), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
+        : m_sock(sock), m_ssl(ssl), m_deadline(deadline), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
     {
     }
 
     bool is_readable() const override
     {
-        return m_begin < m_end || waitFor(m_sock, POLLIN, readUntil());
+        return m_begin < m_end || (m_ssl && ::SSL_pending(m_ssl) > 0) || waitFor(m_sock, POLLIN, readUntil());
     }
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, Clock::now() + m_writeTimeout); }
 
     ssize_t read(char *ptr, size_t size) override
     {
         if (m_begin == m_end) {
-            if (m_consumed >= m_cap || !waitFor(m_sock, POLLIN, readUntil()))
+            if (m_consumed >= m_cap)
                 return -1;
             const size_t room = std::min(sizeof m_buffer, m_cap - m_consumed);
-            const ssize_t n = ::recv(m_sock, m_buffer, room, 0);
+            const ssize_t n = m_ssl ? tlsRead(room) : plainRead(room);
             if (n <= 0)
                 return n < 0 ? -1 : 0;
             m_begin = 0;
@@ -91,6 +94,8 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
+        if (m_ssl)
+            return tlsWrite(ptr, size);
         if (!is_writable())
             return -1;
         return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
@@ -129,7 +134,63 @@ public:
 private:
     Clock::time_point readUntil() const { return std::min(m_deadline, Clock::now() + m_readTimeout); }
 
+    ssize_t plainRead(size_t room)
+    {
+        if (!waitFor(m_sock, POLLIN, readUntil()))
+            return -1;
+        return ::recv(m_sock, m_buffer, room, 0);
+    }
+
+    // The socket is non-blocking under TLS: every wait is a poll bounded by the deadline.
+    ssize_t tlsRead(size_t room)
+    {
+        for (;;) {
+            const int n = ::SSL_read(m_ssl, m_buffer, int(std::min<size_t>(room, INT32_MAX)));
+            if (n > 0)
+                return n;
+            switch (::SSL_get_error(m_ssl, n)) {
+            case SSL_ERROR_WANT_READ:
+                if (!waitFor(m_sock, POLLIN, readUntil()))
+                    return -1;
+                break;
+            case SSL_ERROR_WANT_WRITE:
+                if (!waitFor(m_sock, POLLOUT, readUntil()))
+                    return -1;
+                break;
+            case SSL_ERROR_ZERO_RETURN:
+                return 0;
+            default:
+                ::ERR_clear_error();
+                return -1;
+            }
+        }
+    }
+
+    ssize_t tlsWrite(const char *ptr, size_t size)
+    {
+        const auto until = Clock::now() + m_writeTimeout;
+        for (;;) {
+            const int n = ::SSL_write(m_ssl, ptr, int(std::min<size_t>(size, INT32_MAX)));
+            if (n > 0)
+                return n;
+            switch (::SSL_get_error(m_ssl, n)) {
+            case SSL_ERROR_WANT_WRITE:
+                if (!waitFor(m_sock, POLLOUT, until))
+                    return -1;
+                break;
+            case SSL_ERROR_WANT_READ:
+                if (!waitFor(m_sock, POLLIN, until))
+                    return -1;
+                break;
+            default:
+                ::ERR_clear_error();
+                return -1;
+            }
+        }
+    }
+
     socket_t m_sock;
+    SSL *m_ssl;
     Clock::time_point m_deadline;
     std::chrono::microseconds m_readTimeout;
     std::chrono::microseconds m_writeTimeout;
@@ -150,11 +211,68 @@ void setOnlyReuseAddress(socket_t sock)
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// The TLS handshake of a new connection, on a non-blocking socket, ended by the deadline.
+bool acceptTls(SSL *ssl, socket_t sock, Clock::time_point deadline)
+{
+    for (;;) {
+        const int r = ::SSL_accept(ssl);
+        if (r == 1)
+            return true;
+        bool ready = false;
+        switch (::SSL_get_error(ssl, r)) {
+        case SSL_ERROR_WANT_READ:
+            ready = waitFor(sock, POLLIN, deadline);
+            break;
+        case SSL_ERROR_WANT_WRITE:
+            ready = waitFor(sock, POLLOUT, deadline);
+            break;
+        default:
+            break;
+        }
+        if (!ready) {
+            ::ERR_clear_error();
+            return false;
+        }
+    }
+}
+
 }
 
 GuardedHttpServer::GuardedHttpServer(ConnectionLimits limits) : m_limits(limits)
 {
     set_socket_options(setOnlyReuseAddress);
+}
+
+GuardedHttpServer::~GuardedHttpServer()
+{
+    if (m_tls)
+        ::SSL_CTX_free(m_tls);
+}
+
+std::string GuardedHttpServer::enableTls(const std::string &certificateFile, const std::string &keyFile)
+{
+    SSL_CTX *ctx = ::SSL_CTX_new(::TLS_server_method());
+    if (!ctx)
+        return "cannot create a TLS context";
+    ::SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    ::SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    ::SSL_CTX_set_mode(ctx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    std::string error;
+    if (::SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1)
+        error = "cannot load the TLS certificate";
+    else if (::SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        error = "cannot load the TLS key";
+    else if (::SSL_CTX_check_private_key(ctx) != 1)
+        error = "the TLS key does not belong to the certificate";
+    ::ERR_clear_error();
+    if (!error.empty()) {
+        ::SSL_CTX_free(ctx);
+        return error;
+    }
+    if (m_tls)
+        ::SSL_CTX_free(m_tls);
+    m_tls = ctx;
+    return {};
 }
 
 bool GuardedHttpServer::applyBacklog()
@@ -202,12 +320,24 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
         static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         (void)::send(sock, busy, sizeof busy - 1, MSG_NOSIGNAL);
     } else {
+        SSL *ssl = nullptr;
+        if (m_tls) {
+            const int flags = ::fcntl(sock, F_GETFL, 0);
+            ssl = flags >= 0 && ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) == 0 ? ::SSL_new(m_tls) : nullptr;
+            if (ssl && (::SSL_set_fd(ssl, sock) != 1
+                        || !acceptTls(ssl, sock, Clock::now() + std::chrono::seconds(m_limits.requestDeadlineSeconds)))) {
+                ::SSL_free(ssl);
+                ssl = nullptr;
+            }
+        }
+        const bool usable = !m_tls || ssl;
         const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
         const auto writeTimeout = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
         size_t count = keep_alive_max_count_;
-        while (svr_sock_ != INVALID_SOCKET && count > 0
-               && waitFor(sock, POLLIN, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_))) {
-            DeadlineStream stream(sock, Clock::now() + std::chrono::seconds(m_limits.requestDeadlineSeconds), readTimeout,
+        while (usable && svr_sock_ != INVALID_SOCKET && count > 0
+               && ((ssl && ::SSL_pending(ssl) > 0)
+                   || waitFor(sock, POLLIN, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_)))) {
+            DeadlineStream stream(sock, ssl, Clock::now() + std::chrono::seconds(m_limits.requestDeadlineSeconds), readTimeout,
                                   writeTimeout);
             t_stream = &stream;
             t_closeAfter = false;
@@ -217,6 +347,11 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
             if (!ret || connectionClosed || t_closeAfter || stream.overCap())
                 break;
             --count;
+        }
+        if (ssl) {
+            ::SSL_shutdown(ssl);  // best effort: the socket is non-blocking and closed next
+            ::SSL_free(ssl);
+            ::ERR_clear_error();
         }
         leave(address);
     }

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <string>
 
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace tessaro::server {
 
-// Limits of the plain-http connection handling (settings [server] and [limits]).
+// Limits of the connection handling, plain or TLS (settings [server] and [limits]).
 struct ConnectionLimits
 {
     int maxConnections = 256;            // threads reading requests; more connections wait
@@ -21,7 +23,9 @@ struct ConnectionLimits
 
 // The HTTP library's server with the connection loop of its own, so that a slow client cannot
 // hold a thread: every request (headers and body) must arrive within the request deadline,
-// however slowly each byte comes; a connection that misses it is closed. Connections are
+// however slowly each byte comes; a connection that misses it is closed. With TLS on, the
+// handshake runs inside the same loop and must end within the request deadline too, so the
+// limits hold alike for plain http and https. Connections are
 // counted per address. Reading happens on up to maxConnections threads; the methods themselves
 // run at most `workers` at a time (Slot), so slow readers never take a worker from a request
 // that has arrived.
@@ -29,6 +33,12 @@ class GuardedHttpServer : public httplib::Server
 {
 public:
     explicit GuardedHttpServer(ConnectionLimits limits);
+    ~GuardedHttpServer() override;
+
+    // Serves https with this certificate chain and key (PEM files; TLS 1.2 at least). An empty
+    // text on success, else what is wrong.
+    std::string enableTls(const std::string &certificateFile, const std::string &keyFile);
+    bool tls() const { return m_tls != nullptr; }
 
     // Sets the listen backlog on the bound socket (the library's default is 5).
     bool applyBacklog();
@@ -46,6 +56,7 @@ private:
     void leave(const std::string &address);
 
     ConnectionLimits m_limits;
+    SSL_CTX *m_tls = nullptr;
     std::mutex m_mutex;
     std::map<std::string, int> m_perAddress;
 };

@@ -29,26 +29,26 @@ HttpServer::~HttpServer() = default;
 QString HttpServer::bind()
 {
     const ServerSettings &s = m_context.settings();
+    if (!s.useTls() && !isLoopbackAddress(s.listenAddress) && !s.allowPlainHttp)
+        return QStringLiteral("refusing plain http on %1: configure a TLS certificate and key, or set "
+                              "server/allow_plain_http=true")
+            .arg(s.listenAddress);
+    ConnectionLimits limits;
+    limits.maxConnections = s.maxConnections;
+    limits.maxConnectionsPerAddress = s.maxConnectionsPerAddress;
+    limits.requestDeadlineSeconds = s.requestDeadlineSeconds;
+    limits.listenBacklog = s.listenBacklog;
+    auto guarded = std::make_unique<GuardedHttpServer>(limits);
     if (s.useTls()) {
-        m_http = std::make_unique<httplib::SSLServer>(s.tlsCertificateFile.toLocal8Bit().constData(),
-                                                      s.tlsKeyFile.toLocal8Bit().constData());
-        if (!m_http->is_valid())
-            return QStringLiteral("cannot load the TLS certificate or key");
-    } else {
-        if (!isLoopbackAddress(s.listenAddress) && !s.allowPlainHttp)
-            return QStringLiteral("refusing plain http on %1: configure a TLS certificate and key, or set "
-                                  "server/allow_plain_http=true")
-                .arg(s.listenAddress);
-        ConnectionLimits limits;
-        limits.maxConnections = s.maxConnections;
-        limits.maxConnectionsPerAddress = s.maxConnectionsPerAddress;
-        limits.requestDeadlineSeconds = s.requestDeadlineSeconds;
-        limits.listenBacklog = s.listenBacklog;
-        m_http = std::make_unique<GuardedHttpServer>(limits);
+        const std::string error = guarded->enableTls(s.tlsCertificateFile.toLocal8Bit().toStdString(),
+                                                     s.tlsKeyFile.toLocal8Bit().toStdString());
+        if (!error.empty())
+            return QString::fromStdString(error);
     }
+    m_http = std::move(guarded);
     // Connections are read on their own threads (up to the connection cap); methods run on at
     // most worker_threads of them at a time.
-    const int threads = s.useTls() ? std::max(s.workerThreads, s.maxConnections) : s.maxConnections;
+    const int threads = s.maxConnections;
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     m_http->set_tcp_nodelay(true);
     m_http->set_keep_alive_max_count(size_t(s.keepAliveMaxRequests));

@@ -39,6 +39,7 @@ MethodTable buildMethodTable()
     registerBaseDataMethods(t);
     registerDocumentMethods(t);
     registerApprovalMethods(t);
+    registerReportMethods(t);
     return t;
 }
 

@@ -153,7 +153,6 @@ TEST_F(AuditTest, AChildCompletesItsParentAndKeepsItWhileItRefersToIt)
 {
     Document planDoc = fresh(PurchasePlanOrderModule, {10});
     const qint64 plan = saved(PurchasePlanOrderModule, planDoc);
-    ASSERT_EQ(audit(PurchasePlanOrderModule, plan).result, 0);
 
     auto child = [&](int quantity) {
         Document d = fresh(PurchaseOrderModule, {quantity});
@@ -161,6 +160,12 @@ TEST_F(AuditTest, AChildCompletesItsParentAndKeepsItWhileItRefersToIt)
         return saved(PurchaseOrderModule, d);
     };
     const qint64 first = child(4), second = child(6), third = child(1);
+    // Nothing is finished on a parent that is not audited yet.
+    const Audited early = audit(PurchaseOrderModule, first);
+    EXPECT_EQ(early.result, 203);
+    EXPECT_EQ(early.useModule, PurchasePlanOrderModule);
+    EXPECT_EQ(early.key, QString::number(plan));
+    ASSERT_EQ(audit(PurchasePlanOrderModule, plan).result, 0);
     ASSERT_EQ(audit(PurchaseOrderModule, first).result, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanFinishQuantity || '/' || PurchasePlanUnFinishQuantity || '/' || coalesce(PurchasePlanDetailQuantityFinishFlag,0) "
                                     "FROM PurchasePlanOrderDetail WHERE OrderNo=%1").arg(plan)),

@@ -39,7 +39,7 @@ qint64 statusKb(qint64 pid, const char *key)
 
 }
 
-DemoServer::DemoServer(const QByteArray &settings)
+DemoServer::DemoServer(const QByteArray &settings, protocol::TransportOptions transport)
 {
     {
         QFile ini(m_server.dataDir() + QStringLiteral("/tessaro-server.ini"));
@@ -58,7 +58,7 @@ DemoServer::DemoServer(const QByteArray &settings)
         m_error = m_server.output();
         return;
     }
-    m_rpc = std::make_unique<protocol::RpcTransport>(QStringLiteral("127.0.0.1"), m_server.port());
+    m_rpc = std::make_unique<protocol::RpcTransport>(QStringLiteral("127.0.0.1"), m_server.port(), transport);
     m_ok = true;
 }
 

@@ -34,8 +34,9 @@ constexpr int SalaryOrderModuleNo = 18105;
 class DemoServer
 {
 public:
-    // `settings`: lines of the server's settings file.
-    explicit DemoServer(const QByteArray &settings = {});
+    // `settings`: lines of the server's settings file; `transport`: how the test calls it (https
+    // for a server with a certificate).
+    explicit DemoServer(const QByteArray &settings = {}, protocol::TransportOptions transport = {});
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 

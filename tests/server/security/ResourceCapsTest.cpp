@@ -4,6 +4,7 @@
 
 #include "core/protocol/MethodCatalogue.h"
 #include "core/protocol/WireCodec.h"
+#include "support/TempDir.h"
 #include "support/TestCalls.h"
 
 #include <QElapsedTimer>
@@ -236,6 +237,58 @@ TEST(ResourceCaps, SlowClientsHoldNoWorker)
         QThread::msleep(250);
     }
     // Every trickling connection is closed once its deadline has passed.
+    for (auto &s : slow) {
+        s->receive(int(std::max<qint64>(0, 15000 - started.elapsed())));
+        EXPECT_TRUE(s->closedByPeer());
+    }
+    EXPECT_LT(started.elapsed(), 15000);
+}
+
+TEST(ResourceCaps, SlowClientsHoldNoWorkerUnderTls)
+{
+    // The same limits over https: connections that stall in the TLS handshake, or open one and
+    // never finish it, are closed at the request deadline while a real client is served.
+    TempDir keys;
+    const QString cert = keys.path() + QStringLiteral("/server.crt");
+    const QString key = keys.path() + QStringLiteral("/server.key");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    protocol::TransportOptions https;
+    https.tls = true;
+    https.verifyCertificate = false;  // a certificate made for this test only
+    DemoServer demo(QStringLiteral("[tls]\ncertificate=%1\nkey=%2\n[server]\nworker_threads=2\n"
+                                   "[limits]\nrequest_deadline_seconds=3\nread_timeout_seconds=60\n")
+                        .arg(cert, key)
+                        .toUtf8(),
+                    https);
+    ASSERT_TRUE(demo.ok()) << demo.error().toStdString();
+    std::vector<std::unique_ptr<RawSocket>> slow;
+    for (int i = 0; i < 6; ++i) {
+        slow.push_back(std::make_unique<RawSocket>(demo.process().port()));
+        ASSERT_TRUE(slow.back()->ok());
+        if (i % 2 == 0)
+            slow.back()->send(QByteArray::fromHex("160301"));  // the start of a handshake record, never finished
+    }
+    QElapsedTimer started;
+    started.start();
+    const std::int64_t code = demo.session(DemoAdministrator);
+    ASSERT_GT(code, 0);
+    for (int round = 0; round < 6; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const CallOutcome out = demo.call("TestConnectToServer", {}, 0);
+        EXPECT_TRUE(out.ok()) << out.message.toStdString();
+        EXPECT_LT(t.elapsed(), 1000) << "round " << round;
+        EXPECT_EQ(demo.read(code, CustomerModuleNo).httpStatus, 200);
+        QThread::msleep(250);
+    }
     for (auto &s : slow) {
         s->receive(int(std::max<qint64>(0, 15000 - started.elapsed())));
         EXPECT_TRUE(s->closedByPeer());

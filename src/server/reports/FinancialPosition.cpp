@@ -1,0 +1,198 @@
+#include "server/reports/FinancialPosition.h"
+
+#include "core/data/DateTimeValue.h"
+#include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/ModuleTypeTests.h"
+#include "server/app/ServerContext.h"
+#include "server/documents/DocumentTarget.h"
+#include "server/rpc/RpcRefusal.h"
+#include "server/storage/SqliteDb.h"
+
+#include <QHash>
+
+namespace tessaro::server {
+
+namespace {
+
+constexpr int AccountModuleNo = 18001;
+constexpr int CustomerModuleNo = 12001;
+constexpr int SupplierModuleNo = 12011;
+constexpr int FixedAssetsModuleNo = 18005;
+constexpr int SalaryOrderModuleNo = 18105;
+
+Currency sum(Currency a, Currency b)
+{
+    const auto s = a.checkedAdd(b);
+    if (!s)
+        throw RpcRefusal(422, QStringLiteral("金额超出范围。"));
+    return *s;
+}
+
+Currency stored(SqliteStatement &q, int col)
+{
+    if (q.isNull(col))
+        return {};
+    const QString text = q.text(col).trimmed();
+    if (text.isEmpty())
+        return {};
+    if (const auto exact = Currency::parse(text))
+        return *exact;
+    if (const auto fromReal = Currency::parse(QString::number(q.real(col), 'f', 4)))
+        return *fromReal;
+    return {};
+}
+
+QString storedMoment(const QDateTime &at)
+{
+    return DateTimeValue::toText(at.toMSecsSinceEpoch(), false);
+}
+
+bool tableExists(SqliteDb &db, const QString &table)
+{
+    SqliteStatement q = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    q.bind(1, table);
+    return q.step();
+}
+
+// The stored table of a module's first table, empty when the account set keeps none.
+QString tableOf(ServerContext &server, SqliteDb &db, int moduleNo)
+{
+    const TModuleClass *m = server.registry().GetModuleByNo(moduleNo);
+    if (!m)
+        return {};
+    const QString table = server.registry().TableNameOf(moduleNo, 1);
+    return tableExists(db, table) ? table : QString();
+}
+
+// Sum of one column over a table.
+Currency columnTotal(SqliteDb &db, const QString &table, const QString &column)
+{
+    Currency total;
+    SqliteStatement q = db.prepare(QStringLiteral("SELECT %1 FROM %2").arg(quotedName(column), quotedName(table)));
+    while (q.step())
+        total = sum(total, stored(q, 0));
+    return total;
+}
+
+// What the audited documents dated at or after `at` added to `column` of `table`, from the
+// journal: each document's kind tells its master table and date column.
+Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table, const QString &column, const QString &at)
+{
+    if (!tableExists(db, QStringLiteral("AuditJournal")))
+        return {};
+    QList<int> modules;
+    {
+        SqliteStatement q = db.prepare(
+            "SELECT DISTINCT ModuleNo FROM AuditJournal WHERE TargetTable = ? AND FieldName = ? AND Kind = 0");
+        q.bind(1, table).bind(2, column);
+        while (q.step())
+            modules << int(q.int64(0));
+    }
+    Currency total;
+    for (int moduleNo : modules) {
+        const DocumentTarget target = resolveDocumentTarget(server, db, moduleNo);
+        if (target.orderDateColumn.isEmpty())
+            continue;
+        SqliteStatement q = db.prepare(QStringLiteral("SELECT j.Delta FROM AuditJournal j JOIN %1 m ON m.%2 = j.OrderNo "
+                                                      "WHERE j.ModuleNo = ? AND j.TargetTable = ? AND j.FieldName = ? "
+                                                      "AND j.Kind = 0 AND m.%3 >= ?")
+                                           .arg(quotedName(target.master.table), quotedName(target.orderNoColumn),
+                                                quotedName(target.orderDateColumn)));
+        q.bind(1, moduleNo).bind(2, table).bind(3, column).bind(4, at);
+        while (q.step())
+            total = sum(total, stored(q, 0));
+    }
+    return total;
+}
+
+Currency balanceBefore(ServerContext &server, SqliteDb &db, int moduleNo, const QString &column, const QString &at)
+{
+    const QString table = tableOf(server, db, moduleNo);
+    if (table.isEmpty())
+        return {};
+    const auto b = columnTotal(db, table, column).checkedSub(changesSince(server, db, table, column, at));
+    if (!b)
+        throw RpcRefusal(422, QStringLiteral("金额超出范围。"));
+    return *b;
+}
+
+Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString &at)
+{
+    if (tableOf(server, db, SalaryOrderModuleNo).isEmpty())
+        return {};
+    const DocumentTarget t = resolveDocumentTarget(server, db, SalaryOrderModuleNo);
+    if (!t.detail || t.orderDateColumn.isEmpty() || t.auditFlagColumn.isEmpty()
+        || !t.detail->columnNames.contains(QStringLiteral("payableamount")))
+        return {};
+    SqliteStatement q = db.prepare(QStringLiteral("SELECT d.%1 FROM %2 d JOIN %3 m ON m.%4 = d.%5 "
+                                                  "WHERE m.%6 = 1 AND m.%7 < ?")
+                                       .arg(quotedName(t.detail->columnNames.value(QStringLiteral("payableamount"))),
+                                            quotedName(t.detail->table), quotedName(t.master.table),
+                                            quotedName(t.orderNoColumn), quotedName(t.detailRefColumn),
+                                            quotedName(t.auditFlagColumn), quotedName(t.orderDateColumn)));
+    q.bind(1, at);
+    Currency total;
+    while (q.step())
+        total = sum(total, stored(q, 0));
+    return total;
+}
+
+void fixedAssetsBefore(ServerContext &server, SqliteDb &db, const QDateTime &at, Currency &original, Currency &depreciation)
+{
+    const QString table = tableOf(server, db, FixedAssetsModuleNo);
+    if (table.isEmpty())
+        return;
+    SqliteStatement q = db.prepare(
+        QStringLiteral("SELECT ObtainDate, OriginalAmount, DepreciationRate FROM %1 WHERE ObtainDate < ?").arg(quotedName(table)));
+    q.bind(1, storedMoment(at));
+    const Currency daysInYearTimesHundred = *Currency::fromUnits(36525);
+    while (q.step()) {
+        const Currency value = stored(q, 1);
+        original = sum(original, value);
+        const QDate obtained = QDate::fromString(q.text(0).left(10), Qt::ISODate);
+        const qint64 days = obtained.isValid() ? std::max<qint64>(0, obtained.daysTo(at.date())) : 0;
+        const Currency rate = stored(q, 2);
+        std::optional<Currency> lost = value.checkedMulInt(days);
+        if (lost)
+            lost = lost->checkedMul(rate);
+        if (lost)
+            lost = lost->checkedDiv(daysInYearTimesHundred);
+        Currency loss = lost ? lost->rounded(2) : value;
+        if (loss > value)
+            loss = value;
+        if (loss.isNegative())
+            loss = Currency();
+        depreciation = sum(depreciation, *loss.checkedNegated());
+    }
+}
+
+}
+
+PositionBalances positionBalancesBefore(ServerContext &server, SqliteDb &db, const QDateTime &at)
+{
+    const QString moment = storedMoment(at);
+    PositionBalances b;
+    b.account = balanceBefore(server, db, AccountModuleNo, QStringLiteral("BalanceAmount"), moment).rounded(2);
+    b.receivable = balanceBefore(server, db, CustomerModuleNo, QStringLiteral("UnFinishAmount"), moment).rounded(2);
+    b.payable = balanceBefore(server, db, SupplierModuleNo, QStringLiteral("UnFinishAmount"), moment).rounded(2);
+    b.salaryPayable = salaryPayableBefore(server, db, moment).rounded(2);
+    fixedAssetsBefore(server, db, at, b.fixedAssets, b.depreciation);
+    b.fixedAssets = b.fixedAssets.rounded(2);
+    return b;
+}
+
+QList<PositionLine> financialPosition(ServerContext &server, SqliteDb &db, const QDateTime &begin, const QDateTime &end)
+{
+    const PositionBalances a = positionBalancesBefore(server, db, begin);
+    const PositionBalances z = positionBalancesBefore(server, db, end);
+    return {
+        {QStringLiteral("AccountAmount"), true, a.account, z.account},
+        {QStringLiteral("ReceivableAmount"), true, a.receivable, z.receivable},
+        {QStringLiteral("FixedAssetsOriginalAmount"), true, a.fixedAssets, z.fixedAssets},
+        {QStringLiteral("FixedAssetsDepreciationAmount"), true, a.depreciation, z.depreciation},
+        {QStringLiteral("PayableAmount"), false, a.payable, z.payable},
+        {QStringLiteral("PayableSalaryAmount"), false, a.salaryPayable, z.salaryPayable},
+    };
+}
+
+}
