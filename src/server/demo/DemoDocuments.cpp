@@ -116,10 +116,10 @@ private:
         };
         m_customers = ids("frmCustomer", "CustomerNo");
         m_suppliers = ids("frmSupplier", "SupplierNo");
-        // The SKUs of the first goods, with the stock the main warehouse holds of them.
+        // The SKUs of the last goods (the first ones stay as the demo made them, without documents).
         SqliteStatement q = m_db.prepare(QStringLiteral("SELECT s.GoodsNo, s.ColorNo, s.SizeNo, g.PurchasePrice, g.RetailPrice "
                                                         "FROM %1 s JOIN %2 g ON g.GoodsNo = s.GoodsNo "
-                                                        "ORDER BY s.GoodsNo, s.ColorNo, s.SizeNo LIMIT 60")
+                                                        "ORDER BY s.GoodsNo DESC, s.ColorNo, s.SizeNo LIMIT 60")
                                              .arg(quotedName(tableOf("frmGoodsSKU")), quotedName(tableOf("frmGoods"))));
         while (q.step()) {
             Sku s;
@@ -298,7 +298,7 @@ private:
     {
         QList<Line> counted;
         SqliteStatement q = m_db.prepare(QStringLiteral("SELECT GoodsNo, ColorNo, SizeNo, Quantity FROM %1 "
-                                                        "WHERE WarehouseNo = 2 AND Quantity >= 2 ORDER BY GoodsNo LIMIT 3")
+                                                        "WHERE WarehouseNo = 2 AND Quantity >= 2 ORDER BY GoodsNo DESC LIMIT 3")
                                              .arg(quotedName(tableOf("frmInventory"))));
         while (q.step()) {
             for (const Sku &s : m_skus)

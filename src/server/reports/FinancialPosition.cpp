@@ -4,6 +4,8 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/app/ServerContext.h"
+#include "server/accounts/AccountSetSchema.h"
+#include "server/audit/AuditJournal.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/SqliteDb.h"
@@ -47,21 +49,14 @@ QString storedMoment(const QDateTime &at)
     return DateTimeValue::toText(at.toMSecsSinceEpoch(), false);
 }
 
-bool tableExists(SqliteDb &db, const QString &table)
-{
-    SqliteStatement q = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    q.bind(1, table);
-    return q.step();
-}
-
 // The stored table of a module's first table, empty when the account set keeps none.
-QString tableOf(ServerContext &server, SqliteDb &db, int moduleNo)
+QString tableOf(ServerContext &server, int moduleNo)
 {
     const TModuleClass *m = server.registry().GetModuleByNo(moduleNo);
     if (!m)
         return {};
-    const QString table = server.registry().TableNameOf(moduleNo, 1);
-    return tableExists(db, table) ? table : QString();
+    const TableSpec *spec = server.schema().table(server.registry().TableNameOf(moduleNo, 1));
+    return spec ? spec->name : QString();
 }
 
 // Sum of one column over a table.
@@ -78,8 +73,7 @@ Currency columnTotal(SqliteDb &db, const QString &table, const QString &column)
 // journal: each document's kind tells its master table and date column.
 Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table, const QString &column, const QString &at)
 {
-    if (!tableExists(db, QStringLiteral("AuditJournal")))
-        return {};
+    AuditJournal::ensure(db);
     QList<int> modules;
     {
         SqliteStatement q = db.prepare(
@@ -107,7 +101,7 @@ Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table,
 
 Currency balanceBefore(ServerContext &server, SqliteDb &db, int moduleNo, const QString &column, const QString &at)
 {
-    const QString table = tableOf(server, db, moduleNo);
+    const QString table = tableOf(server, moduleNo);
     if (table.isEmpty())
         return {};
     const auto b = columnTotal(db, table, column).checkedSub(changesSince(server, db, table, column, at));
@@ -118,7 +112,7 @@ Currency balanceBefore(ServerContext &server, SqliteDb &db, int moduleNo, const 
 
 Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString &at)
 {
-    if (tableOf(server, db, SalaryOrderModuleNo).isEmpty())
+    if (tableOf(server, SalaryOrderModuleNo).isEmpty())
         return {};
     const DocumentTarget t = resolveDocumentTarget(server, db, SalaryOrderModuleNo);
     if (!t.detail || t.orderDateColumn.isEmpty() || t.auditFlagColumn.isEmpty()
@@ -139,7 +133,7 @@ Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString 
 
 void fixedAssetsBefore(ServerContext &server, SqliteDb &db, const QDateTime &at, Currency &original, Currency &depreciation)
 {
-    const QString table = tableOf(server, db, FixedAssetsModuleNo);
+    const QString table = tableOf(server, FixedAssetsModuleNo);
     if (table.isEmpty())
         return;
     SqliteStatement q = db.prepare(

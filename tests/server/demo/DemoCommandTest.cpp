@@ -102,7 +102,7 @@ TEST(DemoCommandTest, BuildsTheDemoCompanyOnceAndRebuildsOnReplace)
 {
     test::ServerProcess server;
     QString out, err;
-    ASSERT_EQ(server.runCommand({QStringLiteral("demo")}, {}, &out, &err), 0) << err.toStdString();
+    ASSERT_EQ(server.runCommand({QStringLiteral("demo"), QStringLiteral("--months"), QStringLiteral("0")}, {}, &out, &err), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("300 goods"))) << out.toStdString();
 
     QString firstGoods, employeeHash;
@@ -207,7 +207,8 @@ TEST(DemoCommandTest, BuildsTheDemoCompanyOnceAndRebuildsOnReplace)
     }
 
     // --replace builds it again; the first goods come out the same whatever the count.
-    ASSERT_EQ(server.runCommand({QStringLiteral("demo"), QStringLiteral("--replace"), QStringLiteral("--goods"), QStringLiteral("2000")},
+    ASSERT_EQ(server.runCommand({QStringLiteral("demo"), QStringLiteral("--replace"), QStringLiteral("--goods"), QStringLiteral("2000"),
+                                 QStringLiteral("--months"), QStringLiteral("0")},
                                 {}, &out, &err),
               0)
         << err.toStdString();
@@ -233,7 +234,10 @@ TEST(DemoCommandTest, PasswordsComeFromTheSettings)
         ini.write("[demo]\npassword=open,sesame\nadministrator_password=\"boss\"\nemployee_password=staff\n");
     }
     QString out, err;
-    ASSERT_EQ(server.runCommand({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("20")}, {}, &out, &err), 0)
+    ASSERT_EQ(server.runCommand({QStringLiteral("demo"), QStringLiteral("--goods"), QStringLiteral("20"), QStringLiteral("--months"),
+                                 QStringLiteral("0")},
+                                {}, &out, &err),
+              0)
         << err.toStdString();
     {
         DemoDb db(server);

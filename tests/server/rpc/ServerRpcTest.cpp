@@ -202,11 +202,11 @@ TEST_F(ServerRpcTest, MethodsNotBuiltYetAnswerNotImplemented)
 {
     ASSERT_EQ(test::createAccountSet(*rpc, QStringLiteral("notyet"), QStringLiteral("pw")), QString());
     const std::int64_t code = test::openSession(*rpc, QStringLiteral("notyet"), QStringLiteral("pw"));
-    auto out = callMethod(*rpc, "InterfaceGetStatementOfFinancialPosition",
-                          {Value::fromDateTime(46000), Value::fromDateTime(46030)}, code);
+    auto out = callMethod(*rpc, "InterfaceGetSuggestionQuantity",
+                          {Value::fromInteger(13520), Value::fromString(QString()), Value::fromInteger(30), Value::fromInteger(7)}, code);
     EXPECT_EQ(out.kind, CallOutcome::Kind::Refused);
     EXPECT_EQ(out.httpStatus, 501);
-    EXPECT_TRUE(out.message.contains(QStringLiteral("InterfaceGetStatementOfFinancialPosition")));
+    EXPECT_TRUE(out.message.contains(QStringLiteral("InterfaceGetSuggestionQuantity")));
 }
 
 TEST_F(ServerRpcTest, IncomingPacketsThatLieAreRefused)
