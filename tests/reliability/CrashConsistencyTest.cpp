@@ -99,7 +99,8 @@ struct Ledger
     {
         QString token;          // the order's Remark, unique per save
         bool audited = false;   // the state the client was last told
-        bool known = true;      // false while an audit call of it went unanswered
+        bool known = true;      // false after an audit call that was not acknowledged
+        bool pending = false;   // an audit call of it is on its way (retries across kills included)
     };
     std::mutex mutex;
     std::map<qint64, Order> orders;   // acknowledged saves by number
@@ -204,12 +205,12 @@ private:
             for (auto it = m_mine.rbegin(); it != m_mine.rend() && !number; ++it) {
                 const Ledger::Order &o = m_ledger.orders[*it];
                 if (!o.known)
-                    number = -1;  // the answer of an earlier call is still unknown: wait for the checker
+                    number = -1;  // the outcome of an earlier call is still unknown: wait for the checker
                 else if (o.audited != audit)
                     number = *it;  // newest first; an unaudit the engine refuses changes nothing
             }
             if (number > 0)
-                m_ledger.orders[number].known = false;
+                m_ledger.orders[number].pending = true;
         }
         if (number <= 0)
             return saveCustomer();
@@ -219,13 +220,15 @@ private:
                                Value::fromString(QString()), Value()});
         std::lock_guard lock(m_ledger.mutex);
         Ledger::Order &o = m_ledger.orders[number];
+        o.pending = false;
         if (out && out->ok() && out->reply.result.toInteger() == 0) {
             o.audited = audit;
-            o.known = true;
             ++m_ledger.acknowledged;
+        } else {
+            // A refusal (after a retry the first attempt may have done it) or no answer: the
+            // checker reads the state at the next kill and makes it known again.
+            o.known = false;
         }
-        // Otherwise (a refusal after a retry: the first attempt may have done it) the checker
-        // reads the state from the database and makes it known again.
     }
 
     void saveCustomer()
@@ -288,8 +291,10 @@ protected:
                 problems << QStringLiteral("acknowledged order %1 (%2) lost").arg(number).arg(order.token);
                 continue;
             }
+            if (order.pending)
+                continue;  // its audit call is still being retried: either state is right
             if (!order.known) {
-                order.audited = it->second;  // the call went unanswered: either state is right
+                order.audited = it->second;  // the call was not acknowledged: either state is right
                 order.known = true;
             } else if (order.audited != it->second) {
                 problems << QStringLiteral("order %1: acknowledged audit state %2, stored %3").arg(number).arg(order.audited).arg(it->second);
@@ -420,7 +425,10 @@ TEST_F(CrashConsistencyTest, AcknowledgedWritesSurviveKillsAndNothingIsHalfWritt
         ++verified;
         if (!problems.isEmpty())
             problems.prepend(QStringLiteral("after kill %1:").arg(k + 1));
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        if (!server.start()) {
+            problems << QStringLiteral("after kill %1 the server did not start again: %2").arg(k + 1).arg(server.output());
+            break;
+        }
         {
             std::lock_guard lock(state.mutex);
             state.up = true;
