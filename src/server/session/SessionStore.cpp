@@ -62,6 +62,9 @@ std::optional<Session> SessionStore::find(std::int64_t code)
         return std::nullopt;
     }
     Session s{code, q.text(0), q.isNull(1) ? 0 : int(q.int64(1))};
+    // The read ends before the touch: a write inside a read whose snapshot another connection
+    // has moved past fails at once with "database is locked", without waiting.
+    q.reset();
     if (t - lastSeen >= std::min(TouchInterval, m_idleSeconds / 2))
         db.prepare("UPDATE session SET last_seen = ? WHERE code_hash = ?").bind(1, t).bind(2, hash).run();
     return s;

@@ -58,7 +58,11 @@ SqliteDb SqliteDb::open(const QString &path, Mode mode)
     if (mode != Mode::ReadOnly)
         db.exec("PRAGMA journal_mode=WAL");
     db.exec("PRAGMA foreign_keys=ON");
-    db.exec("PRAGMA synchronous=NORMAL");
+    // FULL: in WAL mode every commit is synced before it returns, so a save the client saw
+    // succeed survives a power cut (docs/reliability.md). NORMAL only for bench/durability,
+    // which measures what FULL costs.
+    const bool benchNormal = qEnvironmentVariable("TESSARO_BENCH_SYNCHRONOUS") == QLatin1String("NORMAL");
+    db.exec(benchNormal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     return db;
 }
 
