@@ -92,8 +92,10 @@ static quint64 key(int row, int column) { return (quint64(row) << 20) | quint64(
 
 const Cell *Sheet::cell(int row, int column) const
 {
-    const auto it = index.constFind(key(row, column));
-    return it == index.constEnd() ? nullptr : &cells[*it];
+    const quint64 k = key(row, column);
+    const auto it = std::lower_bound(cells.cbegin(), cells.cend(), k,
+                                     [](const Cell &c, quint64 v) { return key(c.row, c.column) < v; });
+    return it != cells.cend() && it->row == row && it->column == column ? &*it : nullptr;
 }
 
 QString Sheet::text(int row, int column) const
@@ -204,65 +206,104 @@ static QString groupThousands(const QString &text)
     return (negative ? QStringLiteral("-") : QString()) + intPart + rest;
 }
 
-QString formatNumber(const QString &value, const QString &formatCode)
+NumberFormat NumberFormat::parse(const QString &formatCode)
 {
+    NumberFormat f;
+    QString code = formatCode.section(u';', 0, 0);
+    static const QRegularExpression noise(QStringLiteral(R"(\[[^\]]*\]|"[^"]*"|\\.|_.|\*.)"));
+    code.remove(noise);
+    if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
+        return f;
+    if (code == u"@") {
+        f.kind = Text;
+        return f;
+    }
+    const QString lower = code.toLower();
+    f.date = lower.contains(u'y') || lower.contains(u'd');
+    f.time = lower.contains(u'h') || lower.contains(u's');
+    if (f.date || f.time || (lower.contains(u'm') && !lower.contains(u'0') && !lower.contains(u'#'))) {
+        f.kind = DateTime;
+        f.date = f.date || !f.time;
+        f.seconds = lower.contains(u's');
+        return f;
+    }
+    f.kind = Fixed;
+    f.percent = code.contains(u'%');
+    f.grouping = code.contains(u',');
+    const qsizetype dot = code.indexOf(u'.');
+    if (dot >= 0) {
+        for (qsizetype i = dot + 1; i < code.size() && (code[i] == u'0' || code[i] == u'#'); ++i)
+            ++f.places;
+    }
+    return f;
+}
+
+static bool isPlainDecimal(const QString &v)
+{
+    // -?digits(.digits)? with at most 15 digits on each side
+    qsizetype i = v.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < v.size() && v[i].isDigit())
+        ++i;
+    if (i == intStart || i - intStart > 15)
+        return false;
+    if (i == v.size())
+        return true;
+    if (v[i] != u'.')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < v.size() && v[i].isDigit())
+        ++i;
+    return i == v.size() && i > fracStart && i - fracStart <= 15;
+}
+
+QString NumberFormat::format(const QString &value) const
+{
+    if (kind == Text)
+        return value;
+    if (kind == General && isPlainDecimal(value)) {
+        QString t = value;
+        if (t.contains(u'.')) {
+            while (t.endsWith(u'0'))
+                t.chop(1);
+            if (t.endsWith(u'.'))
+                t.chop(1);
+        }
+        return t;
+    }
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok)
         return value;
-    QString code = formatCode.section(u';', 0, 0);
-    static const QRegularExpression noise(QStringLiteral(R"(\[[^\]]*\]|"[^"]*"|\\.|_.|\*.)"));
-    code.remove(noise);
-    if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0) {
-        static const QRegularExpression plain(QStringLiteral(R"(^-?\d{1,15}(\.\d{1,15})?$)"));
-        if (plain.match(value).hasMatch()) {
-            QString t = value;
-            if (t.contains(u'.')) {
-                while (t.endsWith(u'0'))
-                    t.chop(1);
-                if (t.endsWith(u'.'))
-                    t.chop(1);
-            }
-            return t;
-        }
+    if (kind == General)
         return QString::number(d, 'g', 11);
-    }
-    if (code == u"@")
-        return value;
-    const QString lower = code.toLower();
-    const bool hasDate = lower.contains(u'y') || lower.contains(u'd');
-    const bool hasTime = lower.contains(u'h') || lower.contains(u's');
-    if (hasDate || hasTime || (lower.contains(u'm') && !lower.contains(u'0') && !lower.contains(u'#'))) {
+    if (kind == DateTime) {
         if (d < 0 || d > 2958465)
             return value;
         const double whole = std::floor(d);
-        const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
-        const qint64 seconds = qint64(std::llround((d - whole) * 86400.0));
-        const QDateTime dt(date, QTime(0, 0));
-        const QDateTime at = dt.addSecs(seconds);
+        const QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
+        const qint64 secs = qint64(std::llround((d - whole) * 86400.0));
+        const QDateTime at = QDateTime(day, QTime(0, 0)).addSecs(secs);
         QString out;
-        if (hasDate || !hasTime)
+        if (date)
             out = at.date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (hasTime) {
-            const QString t = at.time().toString(lower.contains(u's') ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+        if (time) {
+            const QString t = at.time().toString(seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
             out = out.isEmpty() ? t : out + u' ' + t;
         }
         return out;
     }
-    const bool percent = code.contains(u'%');
-    int places = 0;
-    const qsizetype dot = code.indexOf(u'.');
-    if (dot >= 0) {
-        for (qsizetype i = dot + 1; i < code.size() && (code[i] == u'0' || code[i] == u'#'); ++i)
-            ++places;
-    }
-    QString digits = plainDecimal(percent ? d * 100.0 : d);
-    QString out = roundDecimalText(digits, places);
-    if (code.contains(u','))
+    QString out = roundDecimalText(!percent && isPlainDecimal(value) ? value : plainDecimal(percent ? d * 100.0 : d), places);
+    if (grouping)
         out = groupThousands(out);
     if (percent)
         out += u'%';
     return out;
+}
+
+QString formatNumber(const QString &value, const QString &formatCode)
+{
+    return NumberFormat::parse(formatCode).format(value);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -399,12 +440,10 @@ bool readSharedStrings(const QByteArray &xml, const ReadOptions &options, QStrin
     return true;
 }
 
-QString displayText(const Cell &c, const Workbook &wb)
+QString displayText(const Cell &c, const QList<NumberFormat> &formats)
 {
-    if (c.type == CellType::Number) {
-        const QString code = c.style >= 0 && c.style < wb.formats.size() ? wb.formats[c.style].formatCode : QString();
-        return formatNumber(c.value, code);
-    }
+    if (c.type == CellType::Number)
+        return c.style >= 0 && c.style < formats.size() ? formats[c.style].format(c.value) : NumberFormat().format(c.value);
     if (c.type == CellType::Boolean)
         return c.value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return c.value;
@@ -413,6 +452,10 @@ QString displayText(const Cell &c, const Workbook &wb)
 bool readSheetXml(const QByteArray &xml, const QStringList &shared, const Workbook &wb, const ReadOptions &options,
                   Sheet &sheet, QString *drawingRel, QString *error)
 {
+    QList<NumberFormat> formats;
+    for (const CellFormat &f : wb.formats)
+        formats << NumberFormat::parse(f.formatCode);
+    bool sorted = true;
     QXmlStreamReader r(xml);
     int row = 0, column = 0;
     auto fail = [&](const QString &what) {
@@ -515,16 +558,11 @@ bool readSheetXml(const QByteArray &xml, const QStringList &shared, const Workbo
                 cell.type = CellType::Number;
                 cell.value = v.trimmed();
             }
-            cell.text = displayText(cell, wb);
+            cell.text = displayText(cell, formats);
             if (sheet.cells.size() >= options.maxCells)
                 return fail(QStringLiteral("more than %1 cells; the sheet is too large to load").arg(options.maxCells));
-            const quint64 k = key(cell.row, cell.column);
-            const auto existing = sheet.index.constFind(k);
-            if (existing != sheet.index.constEnd()) {
-                sheet.cells[*existing] = cell;
-                continue;
-            }
-            sheet.index.insert(k, int(sheet.cells.size()));
+            if (!sheet.cells.isEmpty() && sorted)
+                sorted = key(sheet.cells.last().row, sheet.cells.last().column) < key(cell.row, cell.column);
             sheet.rowCount = std::max(sheet.rowCount, cell.row);
             if (cell.type != CellType::Empty)
                 sheet.columnCount = std::max(sheet.columnCount, cell.column);
@@ -552,17 +590,21 @@ bool readSheetXml(const QByteArray &xml, const QStringList &shared, const Workbo
     }
     if (r.hasError())
         return fail(QStringLiteral("damaged XML: %1").arg(r.errorString()));
-    // Cells arrive in file order, which is normally row-major; keep that order guaranteed.
-    bool sorted = true;
-    for (qsizetype i = 1; i < sheet.cells.size() && sorted; ++i)
-        sorted = key(sheet.cells[i - 1].row, sheet.cells[i - 1].column) < key(sheet.cells[i].row, sheet.cells[i].column);
+    // Cells arrive in file order, which is normally row-major. Otherwise sort them; a position
+    // written twice keeps its last cell.
     if (!sorted) {
-        std::sort(sheet.cells.begin(), sheet.cells.end(), [](const Cell &x, const Cell &y) {
+        std::stable_sort(sheet.cells.begin(), sheet.cells.end(), [](const Cell &x, const Cell &y) {
             return key(x.row, x.column) < key(y.row, y.column);
         });
-        sheet.index.clear();
-        for (qsizetype i = 0; i < sheet.cells.size(); ++i)
-            sheet.index.insert(key(sheet.cells[i].row, sheet.cells[i].column), int(i));
+        QList<Cell> unique;
+        unique.reserve(sheet.cells.size());
+        for (const Cell &c : sheet.cells) {
+            if (!unique.isEmpty() && unique.last().row == c.row && unique.last().column == c.column)
+                unique.last() = c;
+            else
+                unique << c;
+        }
+        sheet.cells = std::move(unique);
     }
     for (const CellRange &m : sheet.merges) {
         sheet.rowCount = std::max(sheet.rowCount, m.lastRow);

@@ -87,7 +87,7 @@ struct Sheet
     QString dimension;  // as written in the file; may be missing or wrong
     int rowCount = 0;     // last row holding a cell
     int columnCount = 0;  // last column holding a cell
-    QList<Cell> cells;  // ordered by row, then column
+    QList<Cell> cells;  // ordered by row, then column; one cell per position
     QList<CellRange> merges;
     QHash<int, double> rowHeights;     // points, rows with a custom height
     QHash<int, double> columnWidths;   // characters, columns with a set width
@@ -99,8 +99,6 @@ struct Sheet
     QString text(int row, int column) const;
     // The merged range whose top-left cell holds the value of (row, column), if any.
     std::optional<CellRange> mergeAt(int row, int column) const;
-
-    QHash<quint64, int> index;  // (row << 20 | column) -> position in cells
 };
 
 struct Workbook
@@ -132,6 +130,17 @@ struct ReadResult
 // input gives an error text.
 ReadResult readWorkbook(const QString &path, const ReadOptions &options = {});
 ReadResult readWorkbookData(const QByteArray &data, const ReadOptions &options = {});
+
+// A number format code taken apart once, for formatting many cells.
+struct NumberFormat
+{
+    enum Kind { General, Text, DateTime, Fixed } kind = General;
+    bool date = false, time = false, seconds = false;  // DateTime parts
+    int places = 0;                                    // Fixed: decimals
+    bool grouping = false, percent = false;
+    static NumberFormat parse(const QString &code);
+    QString format(const QString &value) const;
+};
 
 // The display text of a number under a format code (the subset the engine knows: General,
 // 0, 0.00, #,##0, #,##0.00, percentages, dates and times, "@").

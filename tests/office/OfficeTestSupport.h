@@ -24,7 +24,8 @@ inline QByteArray makeZip(const Entries &entries)
     zip_t *zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
     for (const auto &e : entries) {
         zip_source_t *src = zip_source_buffer(zip, e.second.constData(), zip_uint64_t(e.second.size()), 0);
-        zip_file_add(zip, e.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(zip, e.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);  // fast: fixtures can be large
     }
     zip_close(zip);
     QByteArray out;

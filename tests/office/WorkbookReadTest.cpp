@@ -61,7 +61,8 @@ TEST(WorkbookRead, InlineAndRichStringsAndCellsWithoutReferences)
                               "<si><t>plain</t></si>"
                               "<si><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r><rPh><t>PHONETIC</t></rPh></si>"
                               "<si><t xml:space=\"preserve\"> padded </t></si></sst>";
-    const QByteArray data = "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
+    const QByteArray data = "<row r=\"1\"><c r=\"B1\"><v>5</v></c><c r=\"A1\"><v>4</v></c><c r=\"B1\"><v>6</v></c></row>"
+                            "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
                             "<row><c t=\"inlineStr\"><is><t>inline</t></is></c>"
                             "<c t=\"inlineStr\"><is><r><t>in</t></r><r><t>rich</t></r></is></c>"
                             "<c t=\"str\"><f>A1</f><v>formula text</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>";
@@ -69,6 +70,8 @@ TEST(WorkbookRead, InlineAndRichStringsAndCellsWithoutReferences)
     ASSERT_TRUE(r) << r.error.toStdString();
     const Sheet &s = r.workbook->sheets[0];
     EXPECT_EQ(s.name, QStringLiteral("Data"));
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("4"));  // out of order and written twice
+    EXPECT_EQ(s.text(1, 2), QStringLiteral("6"));
     EXPECT_EQ(s.text(2, 2), QStringLiteral("plain"));
     EXPECT_EQ(s.text(2, 3), QStringLiteral("rich"));
     EXPECT_EQ(s.text(2, 4), QStringLiteral(" padded "));
