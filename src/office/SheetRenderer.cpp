@@ -178,28 +178,42 @@ bool SheetRenderer::toPdf(const QString &path, QString *error) const
 {
     QPdfWriter writer(path);
     writer.setResolution(96);
+    writer.setCreator(QStringLiteral("Tessaro"));
+    return print(writer, error);
+}
+
+bool SheetRenderer::print(QPagedPaintDevice &device, QString *error) const
+{
     const PageSetup &page = m_sheet.page;
-    writer.setPageSize(QPageSize(pageSizeOf(page.paperSize)));
-    writer.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(page.left, page.top, page.right, page.bottom), QPageLayout::Inch);
+    device.setPageSize(QPageSize(pageSizeOf(page.paperSize)));
+    device.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(page.left, page.top, page.right, page.bottom), QPageLayout::Inch);
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        *error = QStringLiteral("cannot write %1").arg(path);
+    if (!painter.begin(&device)) {
+        *error = QStringLiteral("cannot print: the device does not start");
         return false;
     }
-    const QRectF area = writer.pageLayout().paintRectPixels(96);
-    const double scale = size().width() > area.width() ? area.width() / size().width() : 1.0;
-    const double pageHeight = area.height() / scale;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // Sheet pixels are 1/96 inch; the device may have any resolution.
+    const int dpi = device.logicalDpiX() > 0 ? device.logicalDpiX() : 96;
+    const double toDevice = dpi / 96.0;
+    const QRectF area = device.pageLayout().paintRectPixels(dpi);
+    const double areaWidth = area.width() / toDevice, areaHeight = area.height() / toDevice;
+    const double fit = size().width() > areaWidth ? areaWidth / size().width() : 1.0;
+    const double pageHeight = areaHeight / fit;
     int first = 1;
     while (first <= m_lastRow) {
         int last = first;
         double used = rowHeight(first);
         while (last < m_lastRow && used + rowHeight(last + 1) <= pageHeight)
             used += rowHeight(++last);
-        if (first > 1)
-            writer.newPage();
+        if (first > 1 && !device.newPage()) {
+            *error = QStringLiteral("cannot print: no new page");
+            return false;
+        }
         painter.save();
-        painter.scale(scale, scale);
+        painter.scale(toDevice * fit, toDevice * fit);
         draw(painter, first, last);
         painter.restore();
         first = last + 1;

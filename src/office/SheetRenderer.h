@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPainter;
+class QPagedPaintDevice;
 
 namespace tessaro::office {
 
@@ -34,6 +35,9 @@ public:
     // Prints to a PDF file on the sheet's paper with its margins, rows split over pages and the
     // used width scaled down to fit the page when wider.
     bool toPdf(const QString &path, QString *error) const;
+    // The same on any paged device, a printer included: the sheet's paper, orientation and
+    // margins are set on the device first.
+    bool print(QPagedPaintDevice &device, QString *error) const;
 
 private:
     double columnLeft(int column) const;

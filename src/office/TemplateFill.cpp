@@ -800,7 +800,16 @@ bool Filler::embedImages()
         drawingRels.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
         drawingRels.append_child("Relationships").append_attribute("xmlns").set_value(RelsNs);
     }
-    int shapeId = 1000;
+    // Shape ids must be unique within the drawing.
+    int shapeId = 0;
+    for (pugi::xml_node anchor : drawing.document_element().children()) {
+        for (pugi::xml_node shape : anchor.children()) {
+            for (pugi::xml_node nv : shape.children()) {
+                if (pugi::xml_node c = child(nv, "cNvPr"))
+                    shapeId = std::max(shapeId, c.attribute("id").as_int());
+            }
+        }
+    }
     for (const ImageJob &job : m_images) {
         const QString media = freePart(m_zip, taken, QStringLiteral("xl/media/image%1.png"));
         taken.insert(media);

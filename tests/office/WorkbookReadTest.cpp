@@ -139,6 +139,10 @@ TEST(WorkbookRead, BadInputIsAnErrorNeverACrash)
         flipped[i] = char(flipped[i] ^ 0x5a);
 
     const QByteArray zeros(50 << 20, '\0');
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY l0 \"lollollollollol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs += "]>" + sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&l9;</t></is></c></row>");
     struct Case { const char *what; QByteArray data; };
     const Case cases[] = {
         {"empty", QByteArray()},
@@ -153,6 +157,7 @@ TEST(WorkbookRead, BadInputIsAnErrorNeverACrash)
         {"absolute entry name", makeZip(minimalWorkbook(sheetXml("")) << qMakePair(QStringLiteral("/etc/evil.xml"), QByteArray("x")))},
         {"backslash entry name", makeZip(minimalWorkbook(sheetXml("")) << qMakePair(QStringLiteral("xl\\..\\evil.xml"), QByteArray("x")))},
         {"zip bomb", makeZip(minimalWorkbook(zeros))},
+        {"entity expansion", makeZip(minimalWorkbook(laughs))},
     };
     for (const Case &c : cases) {
         const ReadResult r = readWorkbookData(c.data);
