@@ -4,9 +4,11 @@
 
 #include "office/Barcode.h"
 #include "office/TemplateFill.h"
+#include "office/ZipPackage.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -320,4 +322,58 @@ TEST(TemplateFill, BrokenTemplatesAreErrors)
     const QString tpl = dir.file(QStringLiteral("t.xlsx"));
     writeLabelTemplate(tpl);
     EXPECT_FALSE(fillTemplate(tpl, dir.file(QStringLiteral("o.xlsx")), other, &error));
+}
+
+TEST(TemplateFill, MangledPartsNeverCrashReaderOrFiller)
+{
+    tessaro::test::TempDir dir;
+    const QString tpl = dir.file(QStringLiteral("SaleOrder.xlsx"));
+    writeDocumentTemplate(tpl);
+    ZipPackage zip;
+    QString error;
+    ASSERT_TRUE(zip.openFile(tpl, &error));
+    Entries entries;
+    for (const QString &name : zip.names())
+        entries << qMakePair(name, *zip.read(name, &error));
+    FillData data;
+    data.detail = detailRows(3);
+    const QString in = dir.file(QStringLiteral("in.xlsx")), out = dir.file(QStringLiteral("out.xlsx"));
+    quint32 seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    const char noise[] = "<>\"'=/:&;{}0123456789 ABCrstvx";
+    int filled = 0;
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/workbook.xml", "xl/sharedStrings.xml",
+                             "xl/drawings/drawing1.xml", "xl/worksheets/_rels/sheet1.xml.rels"}) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == QLatin1String(part))
+                at = i;
+        }
+        ASSERT_GE(at, 0) << part;
+        const QByteArray original = entries[at].second;
+        for (int round = 0; round < 40; ++round) {
+            QByteArray mangled = original;
+            if (round % 4 == 0) {
+                mangled.truncate(qsizetype(next() % quint32(original.size())));
+            } else {
+                for (int k = 0; k < 1 + round % 3; ++k)
+                    mangled[qsizetype(next() % quint32(mangled.size()))] = noise[next() % (sizeof noise - 1)];
+            }
+            Entries copy = entries;
+            copy[at].second = mangled;
+            QFile f(in);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(makeZip(copy));
+            f.close();
+            const ReadResult r = readWorkbook(in);
+            EXPECT_TRUE(r || !r.error.isEmpty());
+            if (fillTemplate(in, out, data, &error)) {
+                ++filled;
+                readWorkbook(out);
+            } else {
+                EXPECT_FALSE(error.isEmpty());
+            }
+        }
+    }
+    EXPECT_GT(filled, 0);  // some damage is harmless; the rest is refused
 }
