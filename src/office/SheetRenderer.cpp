@@ -50,6 +50,16 @@ SheetRenderer::SheetRenderer(const Workbook &workbook, const Sheet &sheet) : m_b
     m_columnLeft.resize(m_lastColumn + 2);
     for (int c = 1; c <= m_lastColumn + 1; ++c)
         m_columnLeft[c] = c == 1 ? 0.0 : m_columnLeft[c - 1] + columnWidth(c - 1);
+    for (qsizetype i = 0; i < sheet.merges.size(); ++i) {
+        const CellRange &m = sheet.merges[i];
+        // Merges larger than any sane print are not indexed cell by cell.
+        if (qint64(m.lastRow - m.firstRow + 1) * (m.lastColumn - m.firstColumn + 1) > 100000)
+            continue;
+        for (int r = m.firstRow; r <= m.lastRow; ++r) {
+            for (int c = m.firstColumn; c <= m.lastColumn; ++c)
+                m_mergeOf.insert((quint64(r) << 20) | quint64(c), int(i));
+        }
+    }
     m_rowTop.resize(m_lastRow + 2);
     for (int r = 1; r <= m_lastRow + 1; ++r)
         m_rowTop[r] = r == 1 ? 0.0 : m_rowTop[r - 1] + rowHeight(r - 1);
@@ -130,11 +140,17 @@ void SheetRenderer::draw(QPainter &painter, int firstRow, int lastRow) const
     const double top = rowTop(firstRow);
     painter.save();
     painter.translate(0, -top);
-    for (const Cell &cell : m_sheet.cells) {
-        if (cell.row < firstRow || cell.row > lastRow)
-            continue;
+    // Cells are ordered by row: start at the first one of the page.
+    auto it = std::lower_bound(m_sheet.cells.cbegin(), m_sheet.cells.cend(), firstRow,
+                               [](const Cell &c, int row) { return c.row < row; });
+    for (; it != m_sheet.cells.cend() && it->row <= lastRow; ++it) {
+        const Cell &cell = *it;
         QRectF rect(columnLeft(cell.column), rowTop(cell.row), columnWidth(cell.column), rowHeight(cell.row));
-        if (const auto merge = m_sheet.mergeAt(cell.row, cell.column)) {
+        const auto found = m_mergeOf.constFind((quint64(cell.row) << 20) | quint64(cell.column));
+        const std::optional<CellRange> merge = found != m_mergeOf.constEnd()
+            ? std::optional<CellRange>(m_sheet.merges[*found])
+            : std::nullopt;
+        if (merge) {
             if (merge->firstRow != cell.row || merge->firstColumn != cell.column) {
                 // A covered cell draws only its borders; the merge's first cell draws the text.
                 Cell border = cell;

@@ -2,6 +2,7 @@
 
 #include "office/Workbook.h"
 
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -49,6 +50,7 @@ private:
     int m_lastRow = 0, m_lastColumn = 0;
     QList<double> m_columnLeft;  // index c: left edge of column c (1-based), [last+1] = right edge
     QList<double> m_rowTop;
+    QHash<quint64, int> m_mergeOf;  // every cell of a merge -> its index in the sheet's merges
 };
 
 }
