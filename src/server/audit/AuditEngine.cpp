@@ -171,7 +171,8 @@ void AuditEngine::insertRow(const AuditEngine::RowRef &row)
 
 std::optional<Currency> AuditEngine::read(const AuditEngine::RowRef &row, const QString &column)
 {
-    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                               .arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns), m_db.dialect().lockRows()));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())
@@ -229,7 +230,8 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
 
 void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, const QString &value, bool isNull)
 {
-    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                               .arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns), m_db.dialect().lockRows()));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())

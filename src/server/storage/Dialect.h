@@ -25,6 +25,9 @@ public:
     // ---- transactions
     // Starts a write transaction that holds the write lock from its first statement.
     virtual QString beginWrite() const = 0;
+    // Appended to a SELECT inside a write transaction whose rows the transaction then changes
+    // from what it read (balances, stock, an audit flag): locks them where the engine locks rows.
+    virtual QString lockRows() const = 0;
 
     // ---- statements
     // INSERT that leaves an existing row with the same key as it is. `columns` may be empty

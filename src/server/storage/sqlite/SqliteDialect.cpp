@@ -31,6 +31,12 @@ QString SqliteDialect::beginWrite() const
     return QStringLiteral("BEGIN IMMEDIATE");
 }
 
+QString SqliteDialect::lockRows() const
+{
+    // BEGIN IMMEDIATE already holds the whole database for the writer.
+    return QString();
+}
+
 QString SqliteDialect::insertOrIgnore(const QString &table, const QString &columns, const QString &values) const
 {
     return QStringLiteral("INSERT OR IGNORE INTO %1%2 VALUES (%3)")

@@ -11,6 +11,7 @@ public:
 
     const sql::SqlDialect &composer() const override;
     QString beginWrite() const override;
+    QString lockRows() const override;
     QString insertOrIgnore(const QString &table, const QString &columns, const QString &values) const override;
     QString insertionOrder() const override;
     QString columnNamesQuery() const override;
