@@ -32,7 +32,7 @@
 #include "server/rpc/HttpServer.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,7 +209,7 @@ int main(int argc, char **argv)
     // ---- the pipeline in this process at three packing levels
     double queryToPacketSeconds = 0;
     {
-        server::SqliteDb db = server::SqliteDb::open(dbPath, server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(dbPath, server::Database::Mode::ReadOnly);
         auto st = db.prepare("select a.* from Goods a");
         t0 = Clock::now();
         const QByteArray p = server::queryToPacket(st).packet;
@@ -236,7 +236,7 @@ int main(int argc, char **argv)
 
     // ---- incremental synchronisation of 100 changed goods
     auto changeGoods = [&](int round) {
-        server::SqliteDb db = server::SqliteDb::open(dbPath);
+        server::Database db = server::Database::open(dbPath);
         QStringList keys;
         for (int i = 0; i < 100; ++i)
             keys << QString::number(1 + (i * 9973 + round * 7919) % sqliteRows);

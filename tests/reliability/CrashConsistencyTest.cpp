@@ -14,7 +14,7 @@
 #include "core/data/Packet.h"
 #include "core/protocol/MethodCatalogue.h"
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -265,7 +265,7 @@ class CrashConsistencyTest : public ::testing::Test
 protected:
     QString dbPath() const { return server.dataDir() + QStringLiteral("/accountsets/crash.db"); }
 
-    QString scalar(server::SqliteDb &db, const QString &sql)
+    QString scalar(server::Database &db, const QString &sql)
     {
         auto q = db.prepare(sql);
         return q.step() ? (q.isNull(0) ? QString() : q.text(0)) : QString();
@@ -275,7 +275,7 @@ protected:
     QStringList check(Ledger &ledger, int *checked, int *duplicates)
     {
         QStringList problems;
-        server::SqliteDb db = server::SqliteDb::open(dbPath());
+        server::Database db = server::Database::open(dbPath());
         std::lock_guard lock(ledger.mutex);
 
         QHash<qint64, QPair<QString, bool>> stored;  // number -> remark, audited
@@ -350,7 +350,7 @@ protected:
         rpc = std::make_unique<protocol::RpcTransport>(QStringLiteral("127.0.0.1"), server.port());
         ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("crash"), QStringLiteral("pw")), QString());
         {
-            server::SqliteDb db = server::SqliteDb::open(dbPath());
+            server::Database db = server::Database::open(dbPath());
             db.exec("INSERT INTO Supplier(SupplierNo, SupplierCode, SupplierName) VALUES (1, 'S1', '甲供应商');"
                     "INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1, '01', '衬衫');");
             for (int g = 1; g <= Clients; ++g)
@@ -476,7 +476,7 @@ TEST_F(CrashConsistencyTest, DISABLED_RetryAfterRestartIsNotStoredTwice)
     ASSERT_TRUE(again.ok()) << again.message.toStdString();
     EXPECT_EQ(replyParam("InterfaceApplyUpdateOrder", again, "intNewOrderNo").toInt64(),
               replyParam("InterfaceApplyUpdateOrder", first, "intNewOrderNo").toInt64());
-    server::SqliteDb db = server::SqliteDb::open(dbPath());
+    server::Database db = server::Database::open(dbPath());
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM PurchaseOrder WHERE Remark = 'once'")).toStdString(), "1");
 }
 

@@ -3,7 +3,7 @@
 // it failed with "database is locked" (a 500) whenever another session's touch committed first,
 // which the load run showed as errors on every kind of call.
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -41,7 +41,7 @@ TEST(SessionTouchTest, SessionsTouchedAtOnceAreAllAnswered)
     for (int round = 0; round < Rounds; ++round) {
         {
             // Every session was last seen two minutes ago: the next call of each touches it.
-            server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/system.db"));
+            server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/system.db"));
             db.exec("UPDATE session SET last_seen = last_seen - 120");
         }
         std::atomic<int> ready{0};

@@ -2,7 +2,8 @@
 
 #include "core/metadata/ModuleRegistry.h"
 #include "server/accounts/AccountSets.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QDateTime>
 
@@ -24,7 +25,7 @@ CREATE TABLE IF NOT EXISTS UserDatabaseInfo (
   CreateDate datetime
 ))SQL";
 
-void bindVariant(SqliteStatement &st, int pos, const QVariant &v)
+void bindVariant(Statement &st, int pos, const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool: st.bind(pos, v.toBool()); break;
@@ -75,36 +76,25 @@ bool AccountSetSchema::isSynchronised(const TableSpec &t) const
 // row's key and the time in the tombstone table; a key written again clears its tombstone.
 // Triggers do not fire themselves again (recursive triggers are off), so the stamping update
 // does not loop.
-void AccountSetSchema::installSyncTriggers(SqliteDb &db, const TableSpec &t) const
+void AccountSetSchema::installSyncTriggers(Database &db, const TableSpec &t) const
 {
-    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
-    QStringList keyCols, oldKeys, newMatch;
-    for (const QString &k : t.keyColumns) {
+    QStringList keyCols;
+    for (const QString &k : t.keyColumns)
         keyCols << u'"' + k + u'"';
-        oldKeys << QStringLiteral("OLD.\"%1\"").arg(k);
-        newMatch << QStringLiteral("\"%1\" = NEW.\"%1\"").arg(k);
-    }
     const QString tomb = tombstoneTable(t.name);
     QStringList tombCols;
     for (const QString &k : t.keyColumns)
-        tombCols << QStringLiteral("\"%1\" %2").arg(k, t.column(k)->sqlType);
+        tombCols << QStringLiteral("\"%1\" %2").arg(k, db.dialect().columnType(t.column(k)->sqlType));
     const QString sql = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"%1\" (%2, EditDate datetime, PRIMARY KEY (%3));"
+        "CREATE TABLE IF NOT EXISTS \"%1\" (%2, EditDate %5, PRIMARY KEY (%3));"
         "CREATE INDEX IF NOT EXISTS \"%1_EditDate\" ON \"%1\"(EditDate);"
-        "CREATE INDEX IF NOT EXISTS \"%4_EditDate\" ON \"%4\"(EditDate);"
-        "CREATE TRIGGER IF NOT EXISTS \"%4__stamp_insert\" AFTER INSERT ON \"%4\" BEGIN "
-        "UPDATE \"%4\" SET EditDate = %5 WHERE rowid = NEW.rowid; "
-        "DELETE FROM \"%1\" WHERE %6; END;"
-        "CREATE TRIGGER IF NOT EXISTS \"%4__stamp_update\" AFTER UPDATE ON \"%4\" BEGIN "
-        "UPDATE \"%4\" SET EditDate = %5 WHERE rowid = NEW.rowid; END;"
-        "CREATE TRIGGER IF NOT EXISTS \"%4__tombstone\" AFTER DELETE ON \"%4\" BEGIN "
-        "INSERT OR REPLACE INTO \"%1\" (%3, EditDate) VALUES (%7, %5); END;")
-        .arg(tomb, tombCols.join(u','), keyCols.join(u','), t.name, now, newMatch.join(QStringLiteral(" AND ")),
-             oldKeys.join(u','));
+        "CREATE INDEX IF NOT EXISTS \"%4_EditDate\" ON \"%4\"(EditDate);")
+        .arg(tomb, tombCols.join(u','), keyCols.join(u','), t.name, db.dialect().columnType(QStringLiteral("datetime")))
+        + db.dialect().stampTriggers(t.name, tomb, t.keyColumns);
     db.exec(sql.toUtf8().constData());
 }
 
-int AccountSetSchema::pruneTombstones(SqliteDb &db, int retentionDays) const
+int AccountSetSchema::pruneTombstones(Database &db, int retentionDays) const
 {
     const QString horizon = QDateTime::currentDateTime().addDays(-retentionDays).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     int removed = 0;
@@ -118,7 +108,7 @@ int AccountSetSchema::pruneTombstones(SqliteDb &db, int retentionDays) const
     return removed;
 }
 
-QStringList AccountSetSchema::upgrade(SqliteDb &db) const
+QStringList AccountSetSchema::upgrade(Database &db) const
 {
     db.exec(InfoTable);
     QStringList changes = syncTables(db, m_tables);
@@ -128,7 +118,7 @@ QStringList AccountSetSchema::upgrade(SqliteDb &db) const
     return changes;
 }
 
-QStringList AccountSetSchema::insertModuleRow(SqliteDb &db, const QString &moduleCode, QVariantMap values,
+QStringList AccountSetSchema::insertModuleRow(Database &db, const QString &moduleCode, QVariantMap values,
                                              const QString &now) const
 {
     const TModuleClass *m = m_registry.GetModuleByCode(moduleCode);
@@ -157,7 +147,7 @@ QStringList AccountSetSchema::insertModuleRow(SqliteDb &db, const QString &modul
     return cols;
 }
 
-void AccountSetSchema::create(SqliteDb &db, const NewAccountSet &set) const
+void AccountSetSchema::create(Database &db, const NewAccountSet &set) const
 {
     upgrade(db);
     const QString now = storedNow();

@@ -13,7 +13,7 @@ class ModuleRegistry;
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 struct NewAccountSet;
 
 // The tables and first rows of an account set, built from the module metadata.
@@ -28,13 +28,13 @@ public:
     // Creates every table and the first rows: the account-set facts, employee 1 as
     // administrator (no password yet), the company, a department, the default warehouse and
     // account, and the system parameters. Runs inside the caller's transaction.
-    void create(SqliteDb &db, const NewAccountSet &set) const;
+    void create(Database &db, const NewAccountSet &set) const;
     // Adds what newer metadata has (tables, columns) to an existing account set. Returns the
     // changes made.
-    QStringList upgrade(SqliteDb &db) const;
+    QStringList upgrade(Database &db) const;
 
     // Removes tombstones older than the retention period. Returns the number removed.
-    int pruneTombstones(SqliteDb &db, int retentionDays) const;
+    int pruneTombstones(Database &db, int retentionDays) const;
     // The table that keeps the keys of deleted rows of a synchronised table ("<Table>__Deleted").
     static QString tombstoneTable(const QString &table);
     // Tables whose rows carry EditDate and a primary key: their changes and deletions reach the
@@ -45,10 +45,10 @@ public:
     // Inserts one row of a module's master table, values keyed by field name; fields the table
     // does not have are skipped. The edit and create dates are stamped with `now` when the
     // module has them and the values do not. Returns the columns written.
-    QStringList insertModuleRow(SqliteDb &db, const QString &moduleCode, QVariantMap values, const QString &now) const;
+    QStringList insertModuleRow(Database &db, const QString &moduleCode, QVariantMap values, const QString &now) const;
 
 private:
-    void installSyncTriggers(SqliteDb &db, const TableSpec &table) const;
+    void installSyncTriggers(Database &db, const TableSpec &table) const;
 
     const ModuleRegistry &m_registry;
     QList<TableSpec> m_tables;

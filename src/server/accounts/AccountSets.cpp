@@ -3,7 +3,7 @@
 #include "core/accounts/UserDatabaseName.h"
 #include "server/app/Log.h"
 #include "server/security/PasswordHash.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/storage/ThreadConnections.h"
 
 #include <QDateTime>
@@ -61,7 +61,7 @@ QString AccountSets::create(const NewAccountSet &input, int maxAccountSets)
 
     // One creation at a time: the registry row and the file appear together or not at all.
     std::lock_guard lock(m_createMutex);
-    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    Database &sys = threadConnection(m_folder.systemDbPath());
     {
         auto q = sys.prepare("SELECT 1 FROM account_set WHERE name = ?");
         q.bind(1, set.name);
@@ -83,14 +83,14 @@ QString AccountSets::create(const NewAccountSet &input, int maxAccountSets)
     removeDatabaseFiles(building);
     try {
         {
-            SqliteDb db = SqliteDb::open(building, SqliteDb::Mode::ReadWriteCreate);
-            SqliteTransaction tx(db);
+            Database db = Database::open(building, Database::Mode::ReadWriteCreate);
+            Transaction tx(db);
             if (m_initializer)
                 m_initializer(db, set);
             tx.commit();
         }
         closeThreadConnection(building);
-        SqliteTransaction tx(sys);
+        Transaction tx(sys);
         auto ins = sys.prepare(
             "INSERT INTO account_set(name, password_hash, public_key, user_name, contact, channel, goods_color_enabled,"
             " goods_size_enabled, shelf_life_enabled, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
@@ -174,7 +174,7 @@ bool AccountSets::modifyPassword(const QString &rawName, const QString &oldPassw
     const QString known = IsValidUserDatabaseName(name) ? name : QString();
     if (known.isEmpty() || m_throttle.attemptWait(known, peer) > 0)
         return false;
-    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    Database &sys = threadConnection(m_folder.systemDbPath());
     auto q = sys.prepare("SELECT password_hash FROM account_set WHERE name = ?");
     q.bind(1, name);
     const bool found = q.step();
@@ -194,7 +194,7 @@ bool AccountSets::modifyPassword(const QString &rawName, const QString &oldPassw
 QString AccountSets::resetPassword(const QString &rawName, const QString &newPassword)
 {
     const QString name = NormalizeUserDatabaseName(rawName);
-    SqliteDb &sys = threadConnection(m_folder.systemDbPath());
+    Database &sys = threadConnection(m_folder.systemDbPath());
     sys.prepare("UPDATE account_set SET password_hash = ? WHERE name = ?").bind(1, hashPassword(newPassword)).bind(2, name).run();
     if (sys.changes() != 1)
         return QStringLiteral("no account set named %1").arg(name);

@@ -12,7 +12,7 @@
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 
 struct AccountSetOptions
 {
@@ -48,7 +48,7 @@ class AccountSets
 public:
     // Fills a freshly created account-set database (tables, first rows). Called inside the
     // creation; throwing aborts the creation and removes the file.
-    using Initializer = std::function<void(SqliteDb &db, const NewAccountSet &set)>;
+    using Initializer = std::function<void(Database &db, const NewAccountSet &set)>;
 
     AccountSets(DataFolder folder, SessionStore &sessions, LoginThrottle &throttle);
 

@@ -1,7 +1,7 @@
 #include "server/accounts/DataFolder.h"
 
 #include "core/accounts/UserDatabaseName.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,15 +62,15 @@ QString DataFolder::prepare()
     for (const QString &dir : {m_root, m_root + QStringLiteral("/accountsets")})
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     try {
-        SqliteDb db = SqliteDb::open(systemDbPath(), SqliteDb::Mode::ReadWriteCreate);
-        SqliteTransaction tx(db);
+        Database db = Database::open(systemDbPath(), Database::Mode::ReadWriteCreate);
+        Transaction tx(db);
         {
             // Schema 1 stored session codes in the clear: those sessions end with the upgrade.
             bool upgrade = false;
             try {
                 auto old = db.prepare("SELECT version FROM schema_info");
                 upgrade = old.step() && old.int64(0) < 2;
-            } catch (const SqliteError &) {
+            } catch (const StorageError &) {
                 // a new file: nothing to upgrade
             }
             if (upgrade)
@@ -86,7 +86,7 @@ QString DataFolder::prepare()
             db.prepare("UPDATE schema_info SET version = ?").bind(1, SystemSchemaVersion).run();
         }
         tx.commit();
-    } catch (const SqliteError &e) {
+    } catch (const StorageError &e) {
         return QString::fromStdString(e.what());
     }
     return {};

@@ -33,7 +33,7 @@ int ServerContext::hintCode(const QString &name) const
     return it.value();
 }
 
-SqliteDb &ServerContext::accountSetDb(const QString &accountSet)
+Database &ServerContext::accountSetDb(const QString &accountSet)
 {
     return threadConnection(m_folder.accountSetPath(accountSet));
 }
@@ -50,7 +50,7 @@ QString ServerContext::prepare()
                                                                     : m_settings.systemDataFolder);
     if (!error.isEmpty())
         return error;
-    m_registry = buildServerRegistry(m_systemData);
+    m_registry = buildServerRegistry(m_systemData, dialect().composer());
     {
         auto q = threadConnection(m_folder.systemDbPath()).prepare("SELECT InterfaceHintCode, InterfaceHintNo FROM InterfaceHint");
         while (q.step())
@@ -60,7 +60,7 @@ QString ServerContext::prepare()
     m_schema = std::make_unique<AccountSetSchema>(*m_registry, businessTableSpecs(*m_registry, &problems));
     for (const QString &p : problems)
         logEvent(LogLevel::Warning, "schema.problem", {{"text", p}});
-    m_accountSets.setInitializer([this](SqliteDb &db, const NewAccountSet &set) { m_schema->create(db, set); });
+    m_accountSets.setInitializer([this](Database &db, const NewAccountSet &set) { m_schema->create(db, set); });
 
     // Existing account sets get what newer metadata added, one open file at a time.
     m_accountSets.removeLeftovers();
@@ -69,8 +69,8 @@ QString ServerContext::prepare()
             const QString path = m_folder.accountSetPath(name);
             QStringList changes;
             {
-                SqliteDb &db = accountSetDb(name);
-                SqliteTransaction tx(db);
+                Database &db = accountSetDb(name);
+                Transaction tx(db);
                 changes = m_schema->upgrade(db);
                 m_schema->pruneTombstones(db, m_settings.tombstoneRetentionDays);
                 tx.commit();

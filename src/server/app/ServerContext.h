@@ -7,6 +7,8 @@
 #include "server/rpc/ReplyCache.h"
 #include "server/security/LoginThrottle.h"
 #include "server/session/SessionStore.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 #include "server/systemdata/SystemDataStore.h"
 
 #include <memory>
@@ -43,7 +45,9 @@ public:
     // First answers of requests that carry a request id.
     ReplyCache &replies() { return m_replies; }
     // The calling thread's connection to an account set's database.
-    SqliteDb &accountSetDb(const QString &accountSet);
+    Database &accountSetDb(const QString &accountSet);
+    // The storage dialect of the databases (and its composer for module reads).
+    const Dialect &dialect() const { return Database::engineDialect(); }
 
 private:
     ServerSettings m_settings;

@@ -10,7 +10,7 @@
 #include "server/documents/DocumentTarget.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QMap>
 
@@ -62,7 +62,7 @@ QString tableOf(const ModuleRegistry &r, const char *code)
 
 }
 
-ApprovalSteps::ApprovalSteps(ServerContext &server, SqliteDb &db, const DocumentTarget &target)
+ApprovalSteps::ApprovalSteps(ServerContext &server, Database &db, const DocumentTarget &target)
     : m_server(server), m_db(db), m_target(target)
 {
     const AccountSetSchema &schema = server.schema();
@@ -132,7 +132,7 @@ int ApprovalSteps::save(const DataSet &original, const DataSet &edited)
     const QMap<qint64, Step> loaded = stepsOf(original);
     const QMap<qint64, Step> wanted = stepsOf(edited);
 
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     auto q = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE \"OrderNo\" = ? ORDER BY \"SerialNo\"").arg(quotedName(m_steps)));
@@ -209,7 +209,7 @@ int ApprovalSteps::approve(qint64 orderNo, int employeeNo, const QString &remark
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, false);
@@ -228,7 +228,7 @@ int ApprovalSteps::reject(qint64 orderNo, int employeeNo, const QString &remark)
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, false);
@@ -247,7 +247,7 @@ int ApprovalSteps::cancelApproval(qint64 orderNo, int employeeNo)
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, true);
@@ -316,7 +316,7 @@ QByteArray ApprovalSteps::recordsPacket(qint64 orderNo)
     return queryToPacket(q).packet;
 }
 
-QByteArray pendingApprovals(ServerContext &server, SqliteDb &db, int employeeNo)
+QByteArray pendingApprovals(ServerContext &server, Database &db, int employeeNo)
 {
     const ModuleRegistry &r = server.registry();
     const QString kinds = quotedName(tableOf(r, "frmAuditProcedureType"));

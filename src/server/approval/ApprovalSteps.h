@@ -12,7 +12,7 @@ class DataSet;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 struct DocumentTarget;
 
 // The approval steps of documents: who approves a document, in which order, and what each
@@ -34,7 +34,7 @@ struct DocumentTarget;
 class ApprovalSteps
 {
 public:
-    ApprovalSteps(ServerContext &server, SqliteDb &db, const DocumentTarget &target);
+    ApprovalSteps(ServerContext &server, Database &db, const DocumentTarget &target);
 
     bool exists() const { return !m_steps.isEmpty(); }
 
@@ -61,7 +61,7 @@ private:
     std::optional<qint64> stepOf(qint64 orderNo, int employeeNo, bool lastApproved);
 
     ServerContext &m_server;
-    SqliteDb &m_db;
+    Database &m_db;
     const DocumentTarget &m_target;
     QString m_steps, m_records; // table names, empty when the kind keeps no steps
 };
@@ -69,6 +69,6 @@ private:
 // Unaudited documents of every kind whose current step waits for the employee: "ModuleNo",
 // "ModuleName", "OrderNo", "OrderDate", "AuditProcedureTypeNo", "AuditProcedureTypeName",
 // "BackgroundColor", oldest first.
-QByteArray pendingApprovals(ServerContext &server, SqliteDb &db, int employeeNo);
+QByteArray pendingApprovals(ServerContext &server, Database &db, int employeeNo);
 
 }

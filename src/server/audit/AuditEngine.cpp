@@ -11,7 +11,8 @@
 #include "server/documents/DocumentUsage.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QMap>
 #include <QSet>
@@ -89,7 +90,7 @@ Currency units(qint64 v)
     return *Currency::fromUnits(v);
 }
 
-DataSet rowsOf(SqliteStatement &q)
+DataSet rowsOf(Statement &q)
 {
     DataSet rows;
     const QString error = decodePacket(queryToPacket(q).packet, rows);
@@ -105,7 +106,7 @@ QString now()
 
 }
 
-AuditEngine::AuditEngine(ServerContext &server, SqliteDb &db, const DocumentTarget &target, int employeeNo)
+AuditEngine::AuditEngine(ServerContext &server, Database &db, const DocumentTarget &target, int employeeNo)
     : m_server(server), m_db(db), m_target(target), m_employeeNo(employeeNo)
 {
 }
@@ -142,7 +143,7 @@ static QString whereOf(const QStringList &keys)
 
 bool AuditEngine::rowExists(const AuditEngine::RowRef &row)
 {
-    SqliteStatement &q = m_cache(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(row.table), whereOf(row.keyColumns)));
+    Statement &q = m_cache(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedName(row.table), whereOf(row.keyColumns)));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     const bool found = q.step();
@@ -162,7 +163,7 @@ void AuditEngine::insertRow(const AuditEngine::RowRef &row)
         cols << QStringLiteral("\"CreateDate\"");
         marks << QStringLiteral("'%1'").arg(now());
     }
-    SqliteStatement &st = m_cache(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedName(row.table), cols.join(u','), marks.join(u',')));
+    Statement &st = m_cache(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedName(row.table), cols.join(u','), marks.join(u',')));
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 1, std::int64_t(row.keyValues[i]));
     st.run();
@@ -170,18 +171,14 @@ void AuditEngine::insertRow(const AuditEngine::RowRef &row)
 
 std::optional<Currency> AuditEngine::read(const AuditEngine::RowRef &row, const QString &column)
 {
-    SqliteStatement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                               .arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns), m_db.dialect().lockRows()));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())
         return std::nullopt;
-    std::optional<Currency> v;
-    if (q.isNull(0) || q.text(0).trimmed().isEmpty())
-        v = Currency();
-    else if (const auto exact = Currency::parse(q.text(0)))
-        v = exact;
-    else
-        v = Currency::parse(QString::number(q.real(0), 'f', 4));
+    // NULL, blank and what is no number count as 0.
+    const std::optional<Currency> v = q.currency(0).value_or(Currency());
     q.reset();
     return v;
 }
@@ -220,8 +217,8 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
         current = Currency();
     }
     const Currency next = add(*current, delta);
-    SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
-    st.bind(1, next.toString());
+    Statement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
+    st.bind(1, next);
     for (int i = 0; i < row.keyValues.size(); ++i)
         st.bind(i + 2, std::int64_t(row.keyValues[i]));
     st.run();
@@ -233,7 +230,8 @@ void AuditEngine::addTo(const AuditEngine::RowRef &row, const QString &column, C
 
 void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, const QString &value, bool isNull)
 {
-    SqliteStatement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns)));
+    Statement &q = m_cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                               .arg(quotedName(column), quotedName(row.table), whereOf(row.keyColumns), m_db.dialect().lockRows()));
     for (int i = 0; i < row.keyValues.size(); ++i)
         q.bind(i + 1, std::int64_t(row.keyValues[i]));
     if (!q.step())
@@ -243,7 +241,7 @@ void AuditEngine::setTo(const AuditEngine::RowRef &row, const QString &column, c
     q.reset();
     if (oldNull == isNull && old == value)
         return;
-    SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
+    Statement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(row.table), quotedName(column), whereOf(row.keyColumns)));
     if (isNull)
         st.bindNull(1);
     else
@@ -721,7 +719,7 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
     AuditOutcome out;
     m_orderNo = orderNo;
     AuditJournal::ensure(m_db);
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     const QString masterTable = quotedName(m_target.master.table);
     auto mq = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(masterTable, quotedName(m_target.orderNoColumn)));
     mq.bind(1, std::int64_t(orderNo));
@@ -782,7 +780,8 @@ std::optional<std::pair<int, qint64>> AuditEngine::laterUser(const QList<Journal
 {
     const ModuleRegistry &r = m_server.registry();
     const int self = m_target.module->ModuleNo;
-    auto first = m_db.prepare("SELECT min(rowid) FROM AuditJournal WHERE ModuleNo = ? AND OrderNo = ?");
+    auto first = m_db.prepare(QStringLiteral("SELECT min(%1) FROM AuditJournal WHERE ModuleNo = ? AND OrderNo = ?")
+                                  .arg(m_db.dialect().insertionOrder()));
     first.bind(1, self).bind(2, std::int64_t(m_orderNo));
     if (!first.step() || first.isNull(0))
         return std::nullopt;
@@ -802,8 +801,9 @@ std::optional<std::pair<int, qint64>> AuditEngine::laterUser(const QList<Journal
         if (checked.contains(id))
             continue;
         checked.insert(id);
-        SqliteStatement &q = m_cache(QStringLiteral("SELECT ModuleNo, OrderNo FROM AuditJournal WHERE TargetTable = ? AND KeyValues = ? "
-                                                    "AND FieldName = ? AND rowid > ? AND NOT (ModuleNo = ? AND OrderNo = ?) ORDER BY rowid LIMIT 1"));
+        Statement &q = m_cache(QStringLiteral("SELECT ModuleNo, OrderNo FROM AuditJournal WHERE TargetTable = ? AND KeyValues = ? "
+                                              "AND FieldName = ? AND %1 > ? AND NOT (ModuleNo = ? AND OrderNo = ?) ORDER BY %1 LIMIT 1")
+                                   .arg(m_db.dialect().insertionOrder()));
         q.bind(1, e.table).bind(2, values.join(u',')).bind(3, e.field).bind(4, std::int64_t(since)).bind(5, self).bind(6, std::int64_t(m_orderNo));
         if (q.step()) {
             const auto found = std::make_pair(int(q.int64(0)), q.int64(1));
@@ -819,7 +819,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
     AuditOutcome out;
     m_orderNo = orderNo;
     AuditJournal::ensure(m_db);
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     const QString masterTable = quotedName(m_target.master.table);
     const QString auditSelect = m_target.auditFlagColumn.isEmpty() ? QStringLiteral("1") : quotedName(m_target.auditFlagColumn);
     auto mq = m_db.prepare(QStringLiteral("SELECT coalesce(%1, 0) FROM %2 WHERE %3 = ?").arg(auditSelect, masterTable, quotedName(m_target.orderNoColumn)));
@@ -854,7 +854,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const JournalEntry &e = *it;
         const RowRef row{e.targetModuleNo, e.table, e.keyColumns, e.keyValues};
-        SqliteStatement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(e.table), quotedName(e.field), whereOf(e.keyColumns)));
+        Statement &st = m_cache(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedName(e.table), quotedName(e.field), whereOf(e.keyColumns)));
         if (e.isSet) {
             if (e.oldNull)
                 st.bindNull(1);
@@ -862,7 +862,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
                 st.bind(1, e.oldValue);
         } else {
             const Currency current = read(row, e.field).value_or(Currency());
-            st.bind(1, current.checkedSub(e.delta).value_or(Currency()).toString());
+            st.bind(1, current.checkedSub(e.delta).value_or(Currency()));
             note(e.targetModuleNo, e.field, neg(e.delta));
             if (e.field == QLatin1String("Quantity") && ModuleRegistry::isInventoryModuleCode(m_server.registry().ModuleCodeOf(e.targetModuleNo))) {
                 QString id = row.table;

@@ -2,7 +2,7 @@
 
 #include "core/data/Currency.h"
 #include "server/audit/AuditJournal.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QSet>
 
@@ -18,7 +18,7 @@ class TModuleClass;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 struct DocumentTarget;
 
 // What an audit or unaudit came to: 0 or the code of the "frmInterfaceHint" row that says why
@@ -68,7 +68,7 @@ struct AuditOutcome
 class AuditEngine
 {
 public:
-    AuditEngine(ServerContext &server, SqliteDb &db, const DocumentTarget &target, int employeeNo);
+    AuditEngine(ServerContext &server, Database &db, const DocumentTarget &target, int employeeNo);
 
     AuditOutcome audit(qint64 orderNo);
     AuditOutcome unaudit(qint64 orderNo);
@@ -121,7 +121,7 @@ private:
     int checkStock(AuditOutcome &out);
 
     ServerContext &m_server;
-    SqliteDb &m_db;
+    Database &m_db;
     StatementCache m_cache{m_db};
     const DocumentTarget &m_target;
     int m_employeeNo;

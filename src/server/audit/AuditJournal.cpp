@@ -1,10 +1,10 @@
 #include "server/audit/AuditJournal.h"
 
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server::AuditJournal {
 
-void ensure(SqliteDb &db)
+void ensure(Database &db)
 {
     db.exec("CREATE TABLE IF NOT EXISTS AuditJournal ("
             "ModuleNo INTEGER NOT NULL, OrderNo INTEGER NOT NULL, Seq INTEGER NOT NULL, "
@@ -19,7 +19,7 @@ void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, c
     QStringList values;
     for (qint64 v : e.keyValues)
         values << QString::number(v);
-    SqliteStatement &st = statements(QStringLiteral("INSERT INTO AuditJournal (ModuleNo, OrderNo, Seq, TargetModuleNo, TargetTable, "
+    Statement &st = statements(QStringLiteral("INSERT INTO AuditJournal (ModuleNo, OrderNo, Seq, TargetModuleNo, TargetTable, "
                                                     "KeyColumns, KeyValues, FieldName, Kind, Delta, OldValue, NewValue) "
                                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     st.bind(1, moduleNo).bind(2, std::int64_t(orderNo)).bind(3, seq).bind(4, e.targetModuleNo).bind(5, e.table);
@@ -40,7 +40,7 @@ void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, c
     st.run();
 }
 
-QList<JournalEntry> entries(SqliteDb &db, int moduleNo, qint64 orderNo)
+QList<JournalEntry> entries(Database &db, int moduleNo, qint64 orderNo)
 {
     auto q = db.prepare("SELECT TargetModuleNo, TargetTable, KeyColumns, KeyValues, FieldName, Kind, Delta, OldValue, NewValue "
                         "FROM AuditJournal WHERE ModuleNo = ? AND OrderNo = ? ORDER BY Seq");
@@ -71,7 +71,7 @@ QList<JournalEntry> entries(SqliteDb &db, int moduleNo, qint64 orderNo)
     return out;
 }
 
-void remove(SqliteDb &db, int moduleNo, qint64 orderNo)
+void remove(Database &db, int moduleNo, qint64 orderNo)
 {
     auto st = db.prepare("DELETE FROM AuditJournal WHERE ModuleNo = ? AND OrderNo = ?");
     st.bind(1, moduleNo).bind(2, std::int64_t(orderNo));

@@ -8,7 +8,7 @@
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 class StatementCache;
 
 // Every value an audit changed, in the table "AuditJournal" of the account set, so that unaudit
@@ -41,11 +41,11 @@ struct JournalEntry
 
 namespace AuditJournal {
 
-void ensure(SqliteDb &db);
+void ensure(Database &db);
 void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e);
 // The document's entries in the order they were written.
-QList<JournalEntry> entries(SqliteDb &db, int moduleNo, qint64 orderNo);
-void remove(SqliteDb &db, int moduleNo, qint64 orderNo);
+QList<JournalEntry> entries(Database &db, int moduleNo, qint64 orderNo);
+void remove(Database &db, int moduleNo, qint64 orderNo);
 
 }
 

@@ -8,7 +8,8 @@
 #include "server/audit/AuditEngine.h"
 #include "server/audit/AuditJournal.h"
 #include "server/documents/DocumentTarget.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ struct Audited
 };
 
 // A value as compared: numbers by their exact value, texts as they are, null as empty.
-QString normalised(SqliteStatement &q, int c)
+QString normalised(Statement &q, int c)
 {
     if (q.isNull(c))
         return QString();
@@ -53,7 +54,7 @@ QString keyText(const QStringList &columns, const QList<qint64> &values)
     return parts.join(u',');
 }
 
-std::optional<QString> valueOf(SqliteDb &db, const CellRef &c)
+std::optional<QString> valueOf(Database &db, const CellRef &c)
 {
     QStringList where;
     for (const QString &k : c.keyColumns)
@@ -77,13 +78,9 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
         return v;
     }
     const QString scratchPath = scratchDir.filePath(QStringLiteral("verify.db"));
-    SqliteDb original = SqliteDb::open(databasePath, SqliteDb::Mode::ReadOnly);
-    {
-        QString quoted = scratchPath;
-        quoted.replace(u'\'', QStringLiteral("''"));
-        original.exec(QStringLiteral("VACUUM INTO '%1'").arg(quoted).toUtf8().constData());
-    }
-    SqliteDb scratch = SqliteDb::open(scratchPath, SqliteDb::Mode::ReadWrite);
+    Database original = Database::open(databasePath, Database::Mode::ReadOnly);
+    original.copyTo(scratchPath);
+    Database scratch = Database::open(scratchPath, Database::Mode::ReadWrite);
     AuditJournal::ensure(scratch);
 
     const ModuleRegistry &r = server.registry();
@@ -93,7 +90,8 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
     QList<Audited> order;
     QSet<QString> seen;
     {
-        auto q = scratch.prepare("SELECT ModuleNo, OrderNo FROM AuditJournal GROUP BY ModuleNo, OrderNo ORDER BY min(rowid)");
+        auto q = scratch.prepare(QStringLiteral("SELECT ModuleNo, OrderNo FROM AuditJournal GROUP BY ModuleNo, OrderNo ORDER BY min(%1)")
+                                     .arg(scratch.dialect().insertionOrder()));
         while (q.step()) {
             order.append({int(q.int64(0)), q.int64(1)});
             seen.insert(QStringLiteral("%1/%2").arg(q.int64(0)).arg(q.int64(1)));
@@ -134,7 +132,7 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
     // Every cell the audits touched, as stored now.
     QList<CellRef> cells;
     QSet<QString> cellKeys;
-    auto collect = [&](SqliteDb &db) {
+    auto collect = [&](Database &db) {
         auto q = db.prepare("SELECT DISTINCT TargetTable, KeyColumns, KeyValues, FieldName FROM AuditJournal");
         while (q.step()) {
             CellRef c{q.text(0), q.text(1).split(u',', Qt::SkipEmptyParts), {}, q.text(3)};

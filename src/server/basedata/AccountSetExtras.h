@@ -7,7 +7,7 @@
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 
 // Tables of an account set that the base-data writes keep besides the business tables:
 //   UserTableField - the user-defined fields added to business tables (ServerModuleTableAddField);
@@ -17,10 +17,10 @@ class SqliteDb;
 namespace AccountSetExtras {
 
 // Creates the tables when missing.
-void ensure(SqliteDb &db);
+void ensure(Database &db);
 
 // The user-defined fields of a business table.
-QList<ColumnSpec> userFields(SqliteDb &db, const QString &table);
+QList<ColumnSpec> userFields(Database &db, const QString &table);
 
 // The data type of user-defined fields.
 QString userFieldType();

@@ -9,7 +9,7 @@
 #include "server/rpc/RpcRefusal.h"
 #include "server/security/PasswordHash.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QSet>
 
@@ -17,35 +17,45 @@ namespace tessaro::server {
 
 namespace {
 
-// A stored number (an integer, or a decimal's exact text) read exactly; a float's text that is no
-// exact amount is read as a double, for float columns only.
-std::optional<Currency> storedAmount(const QString &text)
+// A stored value as the checks read it: a number read exactly as an amount; only a value that
+// no amount can hold (a float beyond the amount range, a number written as "1e3") is compared
+// as a double.
+struct StoredNumber
 {
-    return Currency::parse(text.trimmed());
+    std::optional<Currency> amount;
+    std::optional<double> other;
+};
+
+StoredNumber storedNumber(const Statement &q, int col)
+{
+    StoredNumber n;
+    n.amount = q.currency(col);
+    if (!n.amount) {
+        bool ok = false;
+        const double d = q.type(col) == ValueType::Real ? q.real(col) : q.text(col).trimmed().toDouble(&ok);
+        if (ok || q.type(col) == ValueType::Real)
+            n.other = d;
+    }
+    return n;
 }
 
-bool isStoredZero(const QString &text)
+bool isStoredZero(const StoredNumber &n)
 {
-    if (const auto c = storedAmount(text))
-        return c->isZero();
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    return ok && d == 0;
+    return n.amount ? n.amount->isZero() : n.other && *n.other == 0;
 }
 
 // Whether a stored number keeps an integer minimum and maximum (either may be missing).
-bool withinRange(const QString &text, std::optional<qint64> min, std::optional<qint64> max)
+bool withinRange(const StoredNumber &n, std::optional<qint64> min, std::optional<qint64> max)
 {
-    if (const auto c = storedAmount(text)) {
+    if (n.amount) {
         const auto lo = min ? Currency::fromUnits(*min) : std::nullopt;
         const auto hi = max ? Currency::fromUnits(*max) : std::nullopt;
         // A bound beyond what an amount holds can never be passed by one.
-        return (!lo || !(*c < *lo)) && (!hi || !(*c > *hi));
+        return (!lo || !(*n.amount < *lo)) && (!hi || !(*n.amount > *hi));
     }
-    bool ok = false;
-    const double x = text.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!n.other)
         return true;
+    const double x = *n.other;
     return !(min && x < double(*min)) && !(max && x > double(*max));
 }
 
@@ -61,7 +71,7 @@ bool contains(const QStringList &lowerNames, const QString &name)
 
 }
 
-BaseDataWriter::BaseDataWriter(ServerContext &server, SqliteDb &db, const WriteTarget &target, int employeeNo,
+BaseDataWriter::BaseDataWriter(ServerContext &server, Database &db, const WriteTarget &target, int employeeNo,
                                bool administrator)
     : m_server(server), m_db(db), m_target(target), m_employeeNo(employeeNo), m_administrator(administrator)
 {
@@ -93,7 +103,7 @@ QString BaseDataWriter::whereKey() const
     return parts.join(QStringLiteral(" AND "));
 }
 
-void BaseDataWriter::bindKey(SqliteStatement &st, int from, const QList<StoredValue> &key) const
+void BaseDataWriter::bindKey(Statement &st, int from, const QList<StoredValue> &key) const
 {
     for (int i = 0; i < key.size(); ++i)
         bindStored(st, from + i, key[i]);
@@ -217,11 +227,13 @@ void BaseDataWriter::assignTreeCode(const QList<StoredValue> &key)
 int BaseDataWriter::validate(const Written &w, QString *conflictKey)
 {
     const QString table = quoted(m_target.table);
-    auto rowValue = [&](const QString &column) {
+    auto rowValue = [&](const QString &column, StoredNumber *number = nullptr) {
         auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quoted(column), table, whereKey()));
         bindKey(q, 1, w.key);
         if (!q.step() || q.isNull(0))
             return std::optional<QString>();
+        if (number)
+            *number = storedNumber(q, 0);
         return std::optional<QString>(q.text(0));
     };
     // A new row is checked whole; a changed row in what was written.
@@ -237,8 +249,9 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
         if (!touched(req.columns))
             continue;
         for (const QString &column : req.columns) {
-            const auto v = rowValue(column);
-            const bool empty = !v || v->trimmed().isEmpty() || (req.zeroIsEmpty && isStoredZero(*v));
+            StoredNumber number;
+            const auto v = rowValue(column, &number);
+            const bool empty = !v || v->trimmed().isEmpty() || (req.zeroIsEmpty && isStoredZero(number));
             if (empty)
                 return hint("SaveHint_RequiredFieldEmpty");
         }
@@ -246,10 +259,11 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
     for (const WriteTarget::Range &range : m_target.ranges) {
         if (!touched({range.column}))
             continue;
-        const auto v = rowValue(range.column);
+        StoredNumber number;
+        const auto v = rowValue(range.column, &number);
         if (!v)
             continue;
-        if (!withinRange(*v, range.min, range.max))
+        if (!withinRange(number, range.min, range.max))
             return hint("SaveHint_InvalidValue");
     }
     // Another row with the same value: its key.
@@ -338,7 +352,7 @@ int BaseDataWriter::removeRow(const QList<StoredValue> &key, WriteOutcome &out)
 WriteOutcome BaseDataWriter::remove(const QList<StoredValue> &key)
 {
     WriteOutcome out;
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_target.table), whereKey()));
     bindKey(q, 1, key);
     if (!q.step())
@@ -373,7 +387,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                 m_hashes.insert(text, hashPassword(text));
         }
 
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     const QString now = storedNow();
     auto refused = [&](int code, const QList<StoredValue> &key) {
         out.code = code;

@@ -14,8 +14,8 @@ class DataSet;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteStatement;
-class SqliteDb;
+class Statement;
+class Database;
 struct WriteTarget;
 
 // What a write came to: 0 or the code of the "frmInterfaceHint" row that says why nothing was
@@ -50,7 +50,7 @@ struct WriteOutcome
 class BaseDataWriter
 {
 public:
-    BaseDataWriter(ServerContext &server, SqliteDb &db, const WriteTarget &target, int employeeNo, bool administrator);
+    BaseDataWriter(ServerContext &server, Database &db, const WriteTarget &target, int employeeNo, bool administrator);
 
     // Columns (lower case) the employee cannot see (finance fields without the finance right):
     // not compared with what the client loaded, and kept as stored when a row is changed; a new
@@ -79,7 +79,7 @@ private:
 
     int hint(const char *name) const;
     QString whereKey() const;
-    void bindKey(SqliteStatement &st, int from, const QList<StoredValue> &key) const;
+    void bindKey(Statement &st, int from, const QList<StoredValue> &key) const;
     // Empty when the stored row matches what the client loaded; else the hint.
     int checkStored(const RowChange &change);
     bool storedSystemFlag(const QList<StoredValue> &key);
@@ -91,7 +91,7 @@ private:
     int validate(const Written &w, QString *conflictKey);
 
     ServerContext &m_server;
-    SqliteDb &m_db;
+    Database &m_db;
     const WriteTarget &m_target;
     int m_employeeNo;
     bool m_administrator;

@@ -6,7 +6,7 @@
 #include "core/data/FieldDataType.h"
 #include "core/data/DateTimeValue.h"
 #include "core/data/FieldDef.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QDateTime>
 
@@ -167,7 +167,7 @@ std::optional<StoredValue> storedValueOfText(const QString &text, const ColumnTy
     return fail(error, QStringLiteral("未知的数据类型"));
 }
 
-void bindStored(SqliteStatement &st, int pos, const StoredValue &v)
+void bindStored(Statement &st, int pos, const StoredValue &v)
 {
     switch (v.typeId()) {
     case QMetaType::LongLong: st.bind(pos, std::int64_t(v.toLongLong())); break;

@@ -13,7 +13,7 @@ class DataSet;
 
 namespace tessaro::server {
 
-class SqliteStatement;
+class Statement;
 
 // How a business-table column stores its values, from its declared data type ("int",
 // "numeric(18,2)", "datetime", "nvarchar(3072)" ...).
@@ -42,7 +42,7 @@ std::optional<StoredValue> storedValueOf(const DataSet &data, int row, int colum
 // The stored form of one part of a key text ("12", "A-01").
 std::optional<StoredValue> storedValueOfText(const QString &text, const ColumnType &type, QString *error);
 
-void bindStored(SqliteStatement &statement, int position, const StoredValue &value);
+void bindStored(Statement &statement, int position, const StoredValue &value);
 
 // Cell emptiness and equality are the shared record rules of core/data/CellRules.h.
 

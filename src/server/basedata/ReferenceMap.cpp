@@ -3,7 +3,7 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/accounts/AccountSetSchema.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QMutex>
 #include <QSet>
@@ -178,7 +178,7 @@ const ReferenceMap &ReferenceMap::of(const ModuleRegistry &registry, const Accou
     return *slot;
 }
 
-Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, const QStringList &keyColumns,
+Usage findUsage(Database &db, const ReferenceMap &map, const QString &table, const QStringList &keyColumns,
                 const QList<StoredValue> &key)
 {
     const QList<ReferenceMap::OwnedTable> owned = keyColumns.size() == 1 ? map.ownedBy(table) : QList<ReferenceMap::OwnedTable>();
@@ -262,7 +262,7 @@ Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, con
     return {};
 }
 
-void deleteOwnedRows(SqliteDb &db, const ReferenceMap &map, const QString &table, const StoredValue &key)
+void deleteOwnedRows(Database &db, const ReferenceMap &map, const QString &table, const StoredValue &key)
 {
     for (const auto &o : map.ownedBy(table)) {
         auto st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(o.table), quoted(o.ownerColumn)));

@@ -14,7 +14,7 @@ class ModuleRegistry;
 namespace tessaro::server {
 
 class AccountSetSchema;
-class SqliteDb;
+class Database;
 
 // Which business-table columns hold the keys of which table's rows, derived once from the module
 // metadata: every field of a business module (base data or document, master or detail) that
@@ -83,10 +83,10 @@ struct Usage
 // (values in the order of `keyColumns`), leaving out the rows that belong to it (they go with
 // it) and the row itself. For a single-key row the rows that refer to its own rows count too,
 // and so do rows that hold its unique code.
-Usage findUsage(SqliteDb &db, const ReferenceMap &map, const QString &table, const QStringList &keyColumns,
+Usage findUsage(Database &db, const ReferenceMap &map, const QString &table, const QStringList &keyColumns,
                 const QList<StoredValue> &key);
 
 // Deletes the rows that belong to a single-key row (see ReferenceMap::OwnedTable).
-void deleteOwnedRows(SqliteDb &db, const ReferenceMap &map, const QString &table, const StoredValue &key);
+void deleteOwnedRows(Database &db, const ReferenceMap &map, const QString &table, const StoredValue &key);
 
 }

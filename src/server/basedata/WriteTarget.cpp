@@ -47,7 +47,7 @@ void WriteTarget::checkFields(const DataSet &data) const
     }
 }
 
-WriteTarget resolveWriteTarget(ServerContext &server, SqliteDb &db, int moduleNo, int tableNo)
+WriteTarget resolveWriteTarget(ServerContext &server, Database &db, int moduleNo, int tableNo)
 {
     const ModuleRegistry &r = server.registry();
     const TModuleClass *m = r.GetModuleByNo(moduleNo);

@@ -20,7 +20,7 @@ class TModuleClass;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 struct TableSpec;
 
 // A module table as the base-data writes see it: where its rows are stored, which packet fields
@@ -81,6 +81,6 @@ struct WriteTarget
 
 // The write target of a module table; refuses (400) a module that does not exist or keeps no
 // table of its own in the account set.
-WriteTarget resolveWriteTarget(ServerContext &server, SqliteDb &db, int moduleNo, int tableNo);
+WriteTarget resolveWriteTarget(ServerContext &server, Database &db, int moduleNo, int tableNo);
 
 }

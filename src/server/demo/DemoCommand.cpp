@@ -6,7 +6,7 @@
 #include "server/demo/DemoCatalogue.h"
 #include "server/demo/DemoDocuments.h"
 #include "server/security/PasswordHash.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/storage/ThreadConnections.h"
 
 #include <QElapsedTimer>
@@ -46,8 +46,8 @@ QString removeAccountSet(ServerContext &context, const QString &name)
         if (QFile::exists(file) && !QFile::remove(file))
             return QStringLiteral("cannot remove %1").arg(file);
     }
-    SqliteDb &sys = threadConnection(context.folder().systemDbPath());
-    SqliteTransaction tx(sys);
+    Database &sys = threadConnection(context.folder().systemDbPath());
+    Transaction tx(sys);
     sys.prepare("DELETE FROM account_set WHERE name = ?").bind(1, name).run();
     tx.commit();
     logEvent(LogLevel::Info, "account_set.removed", {{"name", name}});
@@ -107,7 +107,7 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
     DemoSummary summary;
     qint64 fillMs = 0;
     const AccountSetSchema &schema = context.schema();
-    context.accountSets().setInitializer([&](SqliteDb &db, const NewAccountSet &s) {
+    context.accountSets().setInitializer([&](Database &db, const NewAccountSet &s) {
         schema.create(db, s);
         QElapsedTimer fill;
         fill.start();
@@ -115,7 +115,7 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
         fillMs = fill.elapsed();
     });
     const QString refusal = context.accountSets().create(set);
-    context.accountSets().setInitializer([&schema](SqliteDb &db, const NewAccountSet &s) { schema.create(db, s); });
+    context.accountSets().setInitializer([&schema](Database &db, const NewAccountSet &s) { schema.create(db, s); });
     if (!refusal.isEmpty()) {
         err << "tessaro-server: " << refusal << "\n";
         return 1;

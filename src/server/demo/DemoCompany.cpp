@@ -9,7 +9,8 @@
 #include "server/demo/DemoRights.h"
 #include "server/demo/HeldTriggers.h"
 #include "server/demo/ModuleTableWriter.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QDate>
 #include <QSet>
@@ -144,7 +145,7 @@ GoodsPlan planGoods(std::uint64_t seed, std::int64_t goodsNo)
 class Builder
 {
 public:
-    Builder(SqliteDb &db, const AccountSetSchema &schema, const DemoContent &content)
+    Builder(Database &db, const AccountSetSchema &schema, const DemoContent &content)
         : m_db(db), m_schema(schema), m_registry(schema.registry()), m_content(content), m_now(storedNow())
     {
     }
@@ -153,7 +154,8 @@ public:
     {
         // The bulk inserts of a large goods table touch many index pages: a larger page cache
         // keeps them in memory for the one transaction.
-        m_db.exec("PRAGMA cache_size = -262144");
+        if (const QString setting = m_db.dialect().bulkLoadSetting(); !setting.isEmpty())
+            m_db.exec(setting);
         fillCompany();
         fillDepartments();
         fillEmployees();
@@ -588,7 +590,7 @@ private:
 
     static constexpr int CustomerCount = 50;
 
-    SqliteDb &m_db;
+    Database &m_db;
     const AccountSetSchema &m_schema;
     const ModuleRegistry &m_registry;
     const DemoContent &m_content;
@@ -598,7 +600,7 @@ private:
 
 }
 
-DemoSummary fillDemoCompany(SqliteDb &db, const AccountSetSchema &schema, const DemoContent &content)
+DemoSummary fillDemoCompany(Database &db, const AccountSetSchema &schema, const DemoContent &content)
 {
     if (content.goodsCount < 1 || content.goodsCount > MaxGoodsCount)
         throw std::invalid_argument("goods count out of range");

@@ -8,7 +8,7 @@
 namespace tessaro::server {
 
 class AccountSetSchema;
-class SqliteDb;
+class Database;
 
 namespace demo {
 
@@ -51,7 +51,7 @@ struct DemoSummary
 // sizes, size types and groups, goods with their SKUs, suppliers, customers, two warehouses with
 // stock, accounts. Deterministic for a seed and a goods count; the first goods are the same
 // whatever the count. Runs inside the caller's transaction; throws on a database error.
-DemoSummary fillDemoCompany(SqliteDb &db, const AccountSetSchema &schema, const DemoContent &content);
+DemoSummary fillDemoCompany(Database &db, const AccountSetSchema &schema, const DemoContent &content);
 
 }
 }

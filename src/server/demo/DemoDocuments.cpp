@@ -10,7 +10,7 @@
 #include "server/demo/DemoRandom.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentWriter.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -55,7 +55,7 @@ Currency cents(std::int64_t c)
 class Writer
 {
 public:
-    Writer(ServerContext &context, SqliteDb &db, std::uint64_t seed) : m_context(context), m_db(db), m_random(seed) {}
+    Writer(ServerContext &context, Database &db, std::uint64_t seed) : m_context(context), m_db(db), m_random(seed) {}
 
     DocumentSummary summary;
 
@@ -108,7 +108,7 @@ private:
     {
         auto ids = [&](const char *module, const char *key) {
             QList<qint64> out;
-            SqliteStatement q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 LIMIT 12")
+            Statement q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 LIMIT 12")
                                                  .arg(quotedName(QLatin1String(key)), quotedName(tableOf(module))));
             while (q.step())
                 out << q.int64(0);
@@ -117,7 +117,7 @@ private:
         m_customers = ids("frmCustomer", "CustomerNo");
         m_suppliers = ids("frmSupplier", "SupplierNo");
         // The SKUs of the last goods (the first ones stay as the demo made them, without documents).
-        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT s.GoodsNo, s.ColorNo, s.SizeNo, g.PurchasePrice, g.RetailPrice "
+        Statement q = m_db.prepare(QStringLiteral("SELECT s.GoodsNo, s.ColorNo, s.SizeNo, g.PurchasePrice, g.RetailPrice "
                                                         "FROM %1 s JOIN %2 g ON g.GoodsNo = s.GoodsNo "
                                                         "ORDER BY s.GoodsNo DESC, s.ColorNo, s.SizeNo LIMIT 60")
                                              .arg(quotedName(tableOf("frmGoodsSKU")), quotedName(tableOf("frmGoods"))));
@@ -297,7 +297,7 @@ private:
     void count(const QDateTime &date)
     {
         QList<Line> counted;
-        SqliteStatement q = m_db.prepare(QStringLiteral("SELECT GoodsNo, ColorNo, SizeNo, Quantity FROM %1 "
+        Statement q = m_db.prepare(QStringLiteral("SELECT GoodsNo, ColorNo, SizeNo, Quantity FROM %1 "
                                                         "WHERE WarehouseNo = 2 AND Quantity >= 2 ORDER BY GoodsNo DESC LIMIT 3")
                                              .arg(quotedName(tableOf("frmInventory"))));
         while (q.step()) {
@@ -314,7 +314,7 @@ private:
     }
 
     ServerContext &m_context;
-    SqliteDb &m_db;
+    Database &m_db;
     DemoRandom m_random;
     QList<Sku> m_skus;
     QList<qint64> m_customers, m_suppliers;
@@ -327,7 +327,7 @@ DocumentSummary addDemoDocuments(ServerContext &context, const QString &accountS
 {
     if (months <= 0)
         return {};
-    SqliteDb &db = context.accountSetDb(accountSet);
+    Database &db = context.accountSetDb(accountSet);
     // Weeks start on Mondays, `months` before today.
     QDate first = today.addMonths(-months);
     first = first.addDays(1 - first.dayOfWeek());

@@ -7,7 +7,7 @@
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 
 // Holds back the triggers of some tables while a new account set is bulk-loaded, and puts the
 // very same triggers back with restore(), all inside the caller's transaction. The loader then
@@ -18,7 +18,7 @@ class SqliteDb;
 class HeldTriggers
 {
 public:
-    HeldTriggers(SqliteDb &db, const QStringList &tables);
+    HeldTriggers(Database &db, const QStringList &tables);
     HeldTriggers(const HeldTriggers &) = delete;
     HeldTriggers &operator=(const HeldTriggers &) = delete;
 
@@ -26,8 +26,9 @@ public:
     int count() const { return int(m_triggers.size()); }
 
 private:
-    SqliteDb &m_db;
-    QList<QPair<QString, QByteArray>> m_triggers; // name, its CREATE statement
+    Database &m_db;
+    QList<QPair<QString, QByteArray>> m_triggers; // name, the statement that puts it back
+    QStringList m_suspend;                         // the statements that hold them back
 };
 
 }

@@ -4,8 +4,6 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/storage/TableSchema.h"
 
-#include <sqlite3.h>
-
 #include <stdexcept>
 
 namespace tessaro::server {
@@ -36,11 +34,6 @@ QString quoted(const QString &name)
     return u'"' + name + u'"';
 }
 
-[[noreturn]] void bindFailed(sqlite3_stmt *stmt)
-{
-    throw SqliteError(std::string("bind: ") + sqlite3_errmsg(sqlite3_db_handle(stmt)));
-}
-
 }
 
 const TableSpec &moduleTable(const AccountSetSchema &schema, const QString &moduleCode, const TModuleClass **module)
@@ -58,7 +51,7 @@ const TableSpec &moduleTable(const AccountSetSchema &schema, const QString &modu
     throw std::runtime_error("module " + moduleCode.toStdString() + " has no stored table");
 }
 
-ModuleTableWriter::ModuleTableWriter(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode,
+ModuleTableWriter::ModuleTableWriter(Database &db, const AccountSetSchema &schema, const QString &moduleCode,
                                      const QStringList &fields, const QString &now)
 {
     const TableSpec &table = moduleTable(schema, moduleCode, &m_module);
@@ -109,60 +102,61 @@ void ModuleTableWriter::bindConstants()
 {
     // The texts live as long as the writer: bound without a copy.
     for (const auto &[pos, text] : m_constants)
-        if (sqlite3_bind_text(m_stmt->handle(), pos, text.constData(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
+        m_stmt->bindUtf8Unowned(pos, text);
     for (int pos : m_zeroes)
-        if (sqlite3_bind_int64(m_stmt->handle(), pos, 0) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
+        m_stmt->bind(pos, std::int64_t(0));
 }
 
 ModuleTableWriter &ModuleTableWriter::set(int field, std::int64_t value)
 {
     if (const int pos = m_position.value(field, 0))
-        if (sqlite3_bind_int64(m_stmt->handle(), pos, value) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
+        m_stmt->bind(pos, value);
     return *this;
 }
 
 ModuleTableWriter &ModuleTableWriter::set(int field, double value)
 {
     if (const int pos = m_position.value(field, 0))
-        if (sqlite3_bind_double(m_stmt->handle(), pos, value) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
+        m_stmt->bind(pos, value);
+    return *this;
+}
+
+ModuleTableWriter &ModuleTableWriter::set(int field, Currency value)
+{
+    if (const int pos = m_position.value(field, 0))
+        m_stmt->bind(pos, value);
     return *this;
 }
 
 ModuleTableWriter &ModuleTableWriter::set(int field, const QString &value)
 {
-    if (const int pos = m_position.value(field, 0)) {
-        const QByteArray utf8 = value.toUtf8();
-        if (sqlite3_bind_text(m_stmt->handle(), pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
-    }
+    if (const int pos = m_position.value(field, 0))
+        m_stmt->bind(pos, value);
     return *this;
 }
 
 ModuleTableWriter &ModuleTableWriter::set(int field, const QByteArray &utf8)
 {
     if (const int pos = m_position.value(field, 0))
-        if (sqlite3_bind_text(m_stmt->handle(), pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            bindFailed(m_stmt->handle());
+        m_stmt->bindUtf8(pos, utf8);
     return *this;
 }
 
 void ModuleTableWriter::insert()
 {
-    sqlite3_stmt *st = m_stmt->handle();
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        throw SqliteError("insert into " + m_table.toStdString() + ": " + sqlite3_errmsg(sqlite3_db_handle(st)));
-    sqlite3_clear_bindings(st);
+    try {
+        m_stmt->run();
+    } catch (const StorageError &e) {
+        m_stmt->reset();
+        bindConstants();
+        throw StorageError("insert into " + m_table.toStdString() + ": " + e.what());
+    }
+    m_stmt->reset();
     bindConstants();
     ++m_rows;
 }
 
-int updateModuleRows(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode, const QString &whereField,
+int updateModuleRows(Database &db, const AccountSetSchema &schema, const QString &moduleCode, const QString &whereField,
                      const QVariant &whereValue, const QVariantMap &values, const QString &now)
 {
     const TModuleClass *m = nullptr;

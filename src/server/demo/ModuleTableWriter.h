@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/storage/SqliteDb.h"
+#include "core/data/Currency.h"
+#include "server/storage/Database.h"
 
 #include <QList>
 #include <QString>
@@ -33,7 +34,7 @@ inline const QString NameField = QStringLiteral("@name");
 class ModuleTableWriter
 {
 public:
-    ModuleTableWriter(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode, const QStringList &fields,
+    ModuleTableWriter(Database &db, const AccountSetSchema &schema, const QString &moduleCode, const QStringList &fields,
                       const QString &now);
     ModuleTableWriter(const ModuleTableWriter &) = delete;
     ModuleTableWriter &operator=(const ModuleTableWriter &) = delete;
@@ -47,21 +48,23 @@ public:
     ModuleTableWriter &set(int field, std::int64_t value);
     ModuleTableWriter &set(int field, int value) { return set(field, std::int64_t(value)); }
     ModuleTableWriter &set(int field, bool value) { return set(field, std::int64_t(value ? 1 : 0)); }
+    // A float value (never an amount).
     ModuleTableWriter &set(int field, double value);
+    ModuleTableWriter &set(int field, Currency value);
     ModuleTableWriter &set(int field, const QString &value);
     // Text given as UTF-8 bytes (the fast path for codes made in bulk).
     ModuleTableWriter &set(int field, const QByteArray &utf8);
     // Money or another value with two decimals, given in hundredths.
-    ModuleTableWriter &setCents(int field, std::int64_t cents) { return set(field, double(cents) / 100.0); }
+    ModuleTableWriter &setCents(int field, std::int64_t cents) { return set(field, Currency::fromRaw(cents * 100)); }
 
-    // Writes the row and clears the values for the next one. Throws SqliteError.
+    // Writes the row and clears the values for the next one. Throws StorageError.
     void insert();
     std::int64_t rowCount() const { return m_rows; }
 
 private:
     void bindConstants();
 
-    std::optional<SqliteStatement> m_stmt;
+    std::optional<Statement> m_stmt;
     const TModuleClass *m_module = nullptr;
     QString m_table;
     QStringList m_columns;   // per field: the column, empty when dropped
@@ -74,7 +77,7 @@ private:
 // Sets fields of the rows of a module's master table whose `whereField` (a field name or a
 // placeholder above) equals `whereValue`; fields the table lacks are skipped and the edit date is
 // stamped with `now`. Returns the number of rows changed.
-int updateModuleRows(SqliteDb &db, const AccountSetSchema &schema, const QString &moduleCode, const QString &whereField,
+int updateModuleRows(Database &db, const AccountSetSchema &schema, const QString &moduleCode, const QString &whereField,
                      const QVariant &whereValue, const QVariantMap &values, const QString &now);
 
 // The table spec of a module's master table and the module record; throws when either is missing.

@@ -1,7 +1,7 @@
 #include "server/documents/DocumentNavigation.h"
 
 #include "server/documents/DocumentTarget.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QStringList>
 
@@ -20,14 +20,14 @@ QString auditCondition(const DocumentTarget &t, AuditFilter filter)
                                           : QStringLiteral("coalesce(%1, 0) = 0").arg(flag);
 }
 
-qint64 single(SqliteStatement &q)
+qint64 single(Statement &q)
 {
     return q.step() && !q.isNull(0) ? q.int64(0) : 0;
 }
 
 }
 
-qint64 navigate(SqliteDb &db, const DocumentTarget &t, AuditFilter filter, Direction direction, qint64 current, int creatorNo)
+qint64 navigate(Database &db, const DocumentTarget &t, AuditFilter filter, Direction direction, qint64 current, int creatorNo)
 {
     const QString number = quotedName(t.orderNoColumn);
     QStringList where;
@@ -65,13 +65,13 @@ qint64 navigate(SqliteDb &db, const DocumentTarget &t, AuditFilter filter, Direc
     return found;
 }
 
-qint64 maxOrderNo(SqliteDb &db, const DocumentTarget &t)
+qint64 maxOrderNo(Database &db, const DocumentTarget &t)
 {
     auto q = db.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(quotedName(t.orderNoColumn), quotedName(t.master.table)));
     return single(q);
 }
 
-qint64 anotherOfYearMonth(SqliteDb &db, const DocumentTarget &t, int year, int month, qint64 orderNo)
+qint64 anotherOfYearMonth(Database &db, const DocumentTarget &t, int year, int month, qint64 orderNo)
 {
     if (t.businessYearColumn.isEmpty() || t.businessMonthColumn.isEmpty())
         return 0;
@@ -82,7 +82,7 @@ qint64 anotherOfYearMonth(SqliteDb &db, const DocumentTarget &t, int year, int m
     return single(q);
 }
 
-int unauditedCount(SqliteDb &db, const DocumentTarget &t)
+int unauditedCount(Database &db, const DocumentTarget &t)
 {
     if (t.auditFlagColumn.isEmpty())
         return 0;
@@ -91,7 +91,7 @@ int unauditedCount(SqliteDb &db, const DocumentTarget &t)
     return int(single(q));
 }
 
-bool incrementPrintedCount(SqliteDb &db, const DocumentTarget &t, qint64 orderNo)
+bool incrementPrintedCount(Database &db, const DocumentTarget &t, qint64 orderNo)
 {
     if (t.printedCountColumn.isEmpty())
         return false;

@@ -12,7 +12,7 @@ QString quotedName(const QString &name)
     return u'"' + name + u'"';
 }
 
-DocumentTarget resolveDocumentTarget(ServerContext &server, SqliteDb &db, int moduleNo)
+DocumentTarget resolveDocumentTarget(ServerContext &server, Database &db, int moduleNo)
 {
     const ModuleRegistry &r = server.registry();
     const TModuleClass *m = r.GetModuleByNo(moduleNo);

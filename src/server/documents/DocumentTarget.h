@@ -15,7 +15,7 @@ class TModuleClass;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 
 // A kind of document as its writes see it: the master table and the detail table with their
 // stored columns, the columns with a role (number, creator, audit flag, sums, total ...), the
@@ -65,7 +65,7 @@ struct DocumentTarget
 
 // The target of a document module; refuses (400) a module that is not a kind of document or
 // keeps no tables in the account set.
-DocumentTarget resolveDocumentTarget(ServerContext &server, SqliteDb &db, int moduleNo);
+DocumentTarget resolveDocumentTarget(ServerContext &server, Database &db, int moduleNo);
 
 // Double-quoted SQL identifier (every name comes from the metadata and is a plain identifier).
 QString quotedName(const QString &name);

@@ -5,11 +5,11 @@
 #include "server/accounts/AccountSetSchema.h"
 #include "server/app/ServerContext.h"
 #include "server/documents/DocumentTarget.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 
-std::optional<DocumentUser> findDocumentUser(ServerContext &server, SqliteDb &db, const DocumentTarget &target,
+std::optional<DocumentUser> findDocumentUser(ServerContext &server, Database &db, const DocumentTarget &target,
                                              qint64 orderNo)
 {
     const ModuleRegistry &r = server.registry();

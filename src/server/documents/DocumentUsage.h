@@ -7,7 +7,7 @@
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 struct DocumentTarget;
 
 // A document that refers to another: a child by its parent number, or a document whose lines
@@ -20,7 +20,7 @@ struct DocumentUser
 
 // The first document that refers to the given one; nullopt when none does. Modules that share
 // the document's master row are part of it, not users.
-std::optional<DocumentUser> findDocumentUser(ServerContext &server, SqliteDb &db, const DocumentTarget &target,
+std::optional<DocumentUser> findDocumentUser(ServerContext &server, Database &db, const DocumentTarget &target,
                                              qint64 orderNo);
 
 }

@@ -12,7 +12,7 @@
 #include "server/documents/DocumentUsage.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,21 +38,13 @@ std::optional<Currency> currencyOf(const DataSet &d, int row, int column)
     }
 }
 
-// A stored number read as its exact text ("12.5"); null and blank count as 0.
-std::optional<Currency> storedCurrency(SqliteStatement &q, int column)
+// A stored number read exactly; null, blank and what is no number count as 0.
+std::optional<Currency> storedCurrency(Statement &q, int column)
 {
-    if (q.isNull(column))
-        return Currency();
-    const QString text = q.text(column).trimmed();
-    if (text.isEmpty())
-        return Currency();
-    if (const auto exact = Currency::parse(text))
-        return exact;
-    // A real written by arithmetic in SQL: read to four places.
-    return Currency::parse(QString::number(q.real(column), 'f', 4));
+    return q.currency(column).value_or(Currency());
 }
 
-DataSet decodeRows(SqliteStatement &q)
+DataSet decodeRows(Statement &q)
 {
     DataSet rows;
     const QString error = decodePacket(queryToPacket(q).packet, rows);
@@ -99,7 +91,7 @@ bool sameAsStart(const DataSet &d, int row, int column, const QVariant &start)
 
 }
 
-DocumentWriter::DocumentWriter(ServerContext &server, SqliteDb &db, const DocumentTarget &target, int employeeNo)
+DocumentWriter::DocumentWriter(ServerContext &server, Database &db, const DocumentTarget &target, int employeeNo)
     : m_server(server), m_db(db), m_target(target), m_employeeNo(employeeNo)
 {
 }
@@ -152,7 +144,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
         m_target.detail && !isNew ? linesBySerial(detailLoaded, m_target.serialColumn) : QMap<qint64, int>();
 
     DocumentOutcome out;
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     const QString now = storedNow();
     const QString masterTable = quotedName(mt.table);
     const QString byNumber = quotedName(m_target.orderNoColumn) + QStringLiteral(" = ?");
@@ -337,7 +329,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
         for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
             if (edited.contains(it.key()))
                 continue;
-            SqliteStatement &st = statements(QStringLiteral("DELETE FROM %1 WHERE %2").arg(detailTable, byLine));
+            Statement &st = statements(QStringLiteral("DELETE FROM %1 WHERE %2").arg(detailTable, byLine));
             st.bind(1, std::int64_t(orderNo)).bind(2, std::int64_t(it.key()));
             st.run();
             contentChanged = true;
@@ -373,7 +365,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
                     values << v;
                 }
                 QStringList marks(columns.size(), QStringLiteral("?"));
-                SqliteStatement &st =
+                Statement &st =
                     statements(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(detailTable, columns.join(u','), marks.join(u',')));
                 for (int i = 0; i < values.size(); ++i)
                     bindStored(st, i + 1, values[i]);
@@ -404,7 +396,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             if (sets.isEmpty())
                 continue;
             contentChanged = true;
-            SqliteStatement &st = statements(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(detailTable, sets.join(u','), byLine));
+            Statement &st = statements(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(detailTable, sets.join(u','), byLine));
             for (int i = 0; i < values.size(); ++i)
                 bindStored(st, i + 1, values[i]);
             st.bind(int(values.size()) + 1, std::int64_t(orderNo)).bind(int(values.size()) + 2, std::int64_t(it.key()));
@@ -413,7 +405,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
     }
 
     // The document as written: required values, signs, sums and the total.
-    auto empty = [](SqliteStatement &q, int c, bool zeroIsEmpty) {
+    auto empty = [](Statement &q, int c, bool zeroIsEmpty) {
         if (q.isNull(c) || q.text(c).trimmed().isEmpty())
             return true;
         const auto v = storedCurrency(q, c);
@@ -565,7 +557,7 @@ DocumentOutcome DocumentWriter::remove(qint64 orderNo)
     const WriteTarget &mt = m_target.master;
     const AccountSetSchema &schema = m_server.schema();
     DocumentOutcome out;
-    SqliteTransaction tx(m_db);
+    Transaction tx(m_db);
     const QString byNumber = quotedName(m_target.orderNoColumn) + QStringLiteral(" = ?");
     const QString auditSelect = m_target.auditFlagColumn.isEmpty() ? QStringLiteral("0") : quotedName(m_target.auditFlagColumn);
     auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(auditSelect, quotedName(mt.table), byNumber));

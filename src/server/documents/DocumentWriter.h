@@ -11,7 +11,7 @@ class DataSet;
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 struct DocumentTarget;
 
 // What a document write came to: 0 or the code of the "frmInterfaceHint" row that says why
@@ -49,7 +49,7 @@ struct DocumentOutcome
 class DocumentWriter
 {
 public:
-    DocumentWriter(ServerContext &server, SqliteDb &db, const DocumentTarget &target, int employeeNo);
+    DocumentWriter(ServerContext &server, Database &db, const DocumentTarget &target, int employeeNo);
 
     // A save: the master and detail packets as loaded (null for a new document) and as edited.
     DocumentOutcome save(const DataSet &masterLoaded, const DataSet &master, const DataSet &detailLoaded,
@@ -65,7 +65,7 @@ private:
     int hint(const char *name) const;
 
     ServerContext &m_server;
-    SqliteDb &m_db;
+    Database &m_db;
     const DocumentTarget &m_target;
     int m_employeeNo;
 };

@@ -2,6 +2,8 @@
 
 #include "core/metadata/ModuleRegistry.h"
 #include "core/sql/SqlDialect.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 #include "server/storage/TableSchema.h"
 
 #include <QList>
@@ -17,7 +19,7 @@ class SystemDataStore;
 // after login, from the same system tables, so both sides agree on every table, field and
 // statement. The statements are composed for the dialect of the database that runs them.
 std::unique_ptr<ModuleRegistry> buildServerRegistry(SystemDataStore &systemData,
-                                                    const sql::SqlDialect &dialect = sql::SqlDialect::sqlite());
+                                                    const sql::SqlDialect &dialect = Database::engineDialect().composer());
 
 // The business tables of an account set: for every user-defined module (number above 9999) of
 // type base data or document, its master table (table 1) and its own detail table (table 2),

@@ -12,7 +12,7 @@
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 
@@ -36,7 +36,7 @@ void registerApprovalMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceSaveOrderAuditProcedure"), [](CallContext &c) {
         Rights::requireEmployee(c);
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         Rights::requireOperation(c, moduleNo, QStringLiteral("edit"));
         const int code = ApprovalSteps(c.server(), db, target).save(decodedParameter(c, u"oleOriginalData"), decodedParameter(c, u"oleData"));
@@ -47,7 +47,7 @@ void registerApprovalMethods(MethodTable &t)
     auto action = [](const char *event, int (ApprovalSteps::*act)(qint64, int, const QString &)) {
         return [event, act](CallContext &c) {
             const int employeeNo = actingEmployee(c, u"intOperatorNo");
-            SqliteDb &db = accountDb(c);
+            Database &db = accountDb(c);
             const DocumentTarget target = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
             ApprovalSteps steps(c.server(), db, target);
             const int code = (steps.*act)(c.int64(u"intOrderNo"), employeeNo, c.text(u"strRemark"));
@@ -60,7 +60,7 @@ void registerApprovalMethods(MethodTable &t)
 
     t.add(QLatin1StringView("InterfaceOrderAuditProcedure_CancelApprove"), [](CallContext &c) {
         const int employeeNo = actingEmployee(c, u"intOperatorNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
         const int code = ApprovalSteps(c.server(), db, target).cancelApproval(c.int64(u"intOrderNo"), employeeNo);
         logAction(c, "approval.cancel", code);
@@ -70,7 +70,7 @@ void registerApprovalMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceGetOrderAuditProcedureRecordData"), [](CallContext &c) {
         Rights::requireEmployee(c);
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         if (!Rights::hasModuleRight(c, moduleNo))
             throw RpcRefusal::forbidden(QStringLiteral("没有打开该模块的权限：") + target.module->ModuleCode);

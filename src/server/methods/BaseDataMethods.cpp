@@ -18,7 +18,8 @@
 #include "server/rights/Rights.h"
 #include "server/reads/ReadAccess.h"
 #include "server/rpc/MethodTable.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QUuid>
 
@@ -74,7 +75,7 @@ namespace {
 
 // A writer for the session's employee: finance columns they cannot see stay as stored; the
 // employee table's password, login and rights flags are the administrators'.
-WriteOutcome applyAs(CallContext &c, SqliteDb &db, const WriteTarget &target, int employeeNo,
+WriteOutcome applyAs(CallContext &c, Database &db, const WriteTarget &target, int employeeNo,
                      const QList<RowChange> &changes)
 {
     BaseDataWriter writer(c.server(), db, target, employeeNo, Rights::isAdministrator(c));
@@ -102,7 +103,7 @@ void registerBaseDataMethods(MethodTable &t)
     t.add(QLatin1StringView("SaveBaseData"), [](CallContext &c) {
         const int employeeNo = actingEmployee(c, u"intEmployeeNo");
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
         if (target.changeableColumns)
             throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料保存。"));
@@ -128,7 +129,7 @@ void registerBaseDataMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceDeleteBaseData"), [](CallContext &c) {
         const int employeeNo = actingEmployee(c, u"intEmployeeNo");
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, 1);
         if (target.changeableColumns)
             throw RpcRefusal::badRequest(QStringLiteral("单据不能作为基础资料删除。"));
@@ -146,7 +147,7 @@ void registerBaseDataMethods(MethodTable &t)
         Rights::requireEmployee(c);
         if (!Rights::hasModuleRight(c, c.integer(u"intModuleNo")))
             throw RpcRefusal::forbidden(QStringLiteral("您没有打开该模块的权限。"));
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, c.integer(u"intModuleNo"), 1);
         const QList<StoredValue> key = parseKeyText(target, c.text(u"strFieldValue"));
         const Usage usage = findUsage(db, ReferenceMap::of(c.server().registry(), c.server().schema()), target.table,
@@ -172,11 +173,12 @@ void registerBaseDataMethods(MethodTable &t)
         const int goodsCol = rows.fieldIndex(u"GoodsNo");
         if (rows.rowCount() > 0 && skuCol < 0)
             throw RpcRefusal::badRequest(QStringLiteral("缺少字段：SKU"));
-        auto q = accountDb(c).prepare(
+        Database &db = accountDb(c);
+        auto q = db.prepare(
             QStringLiteral("SELECT g.\"%1\" FROM \"%2\" s LEFT JOIN \"%3\" g ON g.\"%4\" = s.GoodsNo "
-                           "WHERE s.SKU = ? COLLATE NOCASE AND coalesce(s.GoodsNo, 0) <> ? LIMIT 1")
+                           "WHERE %5 AND coalesce(s.GoodsNo, 0) <> ? LIMIT 1")
                 .arg(goods->PrimaryCodeField, r.TableNameOf(sku->ModuleNo, 1), r.TableNameOf(goods->ModuleNo, 1),
-                     goods->PrimaryKeyField));
+                     goods->PrimaryKeyField, db.dialect().equalsIgnoringCase(QStringLiteral("s.SKU"), QStringLiteral("?"))));
         for (int row = 0; row < rows.rowCount(); ++row) {
             const QString value = rows.isNull(row, skuCol) ? QString() : rows.keyText(row, skuCol).trimmed();
             if (value.isEmpty())
@@ -199,7 +201,7 @@ void registerBaseDataMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceApplyUpdates"), [](CallContext &c) {
         const int employeeNo = Rights::requireEmployee(c);
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));
         const DataSet delta = decodedParameter(c, u"OleDelta");
         if (delta.fieldCount() > 0 && !delta.logChanges())
@@ -221,7 +223,7 @@ void registerBaseDataMethods(MethodTable &t)
         const QString name = c.text(u"strFieldName").trimmed();
         if (!isPlainIdentifier(name) || name.size() > 64)
             throw RpcRefusal::badRequest(QStringLiteral("字段名只能由字母、数字和下划线组成，且不能以数字开头：") + name.left(64));
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const int tableNo = c.integer(u"intTableNo");
         const WriteTarget target = resolveWriteTarget(c.server(), db, c.integer(u"intModuleNo"), tableNo);
         for (const ColumnSpec &f : AccountSetExtras::userFields(db, target.table))
@@ -234,14 +236,15 @@ void registerBaseDataMethods(MethodTable &t)
                 if (r.TableNameOf(m->ModuleNo, n).compare(target.table, Qt::CaseInsensitive) == 0)
                     taken = r.GetModuleField(m->ModuleNo, n, name) != nullptr;
         {
-            auto q = db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
-            q.bind(1, target.table).bind(2, name);
-            taken = taken || q.step();
+            auto q = db.prepare(db.dialect().columnNamesQuery());
+            q.bind(1, target.table);
+            while (!taken && q.step())
+                taken = q.text(0).compare(name, Qt::CaseInsensitive) == 0;
         }
         if (taken)
             throw RpcRefusal::badRequest(QStringLiteral("字段名已被使用：") + name);
-        SqliteTransaction tx(db);
-        db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(target.table, name, AccountSetExtras::userFieldType()).toUtf8().constData());
+        Transaction tx(db);
+        db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(target.table, name, db.dialect().columnType(AccountSetExtras::userFieldType())));
         auto ins = db.prepare("INSERT INTO UserTableField (TableName, FieldName, FieldDataType, CreatorNo, CreateDate) VALUES (?,?,?,?,?)");
         ins.bind(1, target.table).bind(2, name).bind(3, AccountSetExtras::userFieldType())
             .bind(4, c.requireSession().employeeNo).bind(5, storedNow()).run();
@@ -259,7 +262,7 @@ void registerBaseDataMethods(MethodTable &t)
         if (!Rights::hasOperationRight(c, moduleNo, QStringLiteral("edit"))
             && !Rights::hasOperationRight(c, moduleNo, QStringLiteral("audit")))
             throw RpcRefusal::forbidden(QStringLiteral("您没有该操作的权限。"));
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const WriteTarget target = resolveWriteTarget(c.server(), db, moduleNo, c.integer(u"intTableNo"));
         QString guidColumn = target.columnOf(target.module->GUIDField.isEmpty() ? QStringLiteral("GUID") : target.module->GUIDField);
         if (guidColumn.isEmpty())
@@ -268,7 +271,7 @@ void registerBaseDataMethods(MethodTable &t)
         QStringList where;
         for (const QString &k : target.keyColumns)
             where << u'"' + k + QStringLiteral("\" = ?");
-        SqliteTransaction tx(db);
+        Transaction tx(db);
         auto q = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3").arg(guidColumn, target.table, where.join(QStringLiteral(" AND "))));
         for (int i = 0; i < key.size(); ++i)
             bindStored(q, i + 1, key[i]);
@@ -296,7 +299,7 @@ void registerBaseDataMethods(MethodTable &t)
         const QString content = c.text(u"strOperationContent").trimmed().left(MaxOperationLogLength);
         if (content.isEmpty())
             return Value::fromInteger(0);
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         AccountSetExtras::ensure(db);
         auto st = db.prepare("INSERT INTO OperationLog (LogDate, EmployeeNo, ModuleNo, OperationContent, Peer) VALUES (?,?,?,?,?)");
         st.bind(1, storedNow()).bind(2, employeeNo).bind(3, moduleNo).bind(4, content).bind(5, c.peer()).run();

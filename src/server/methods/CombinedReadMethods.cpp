@@ -7,7 +7,7 @@
 #include "server/app/ServerContext.h"
 #include "server/approval/ApprovalSteps.h"
 #include "server/documents/DocumentTarget.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/methods/Methods.h"
 #include "server/reads/ModuleReadQuery.h"
 #include "server/reads/ReadAccess.h"
@@ -118,7 +118,7 @@ void registerCombinedReadMethods(MethodTable &t)
             ModuleReadRequest master = requestOf(c, m.ModuleNo, 1);
             // The client's condition must stand on its own before it is joined, so that it
             // cannot reach past the parentheses around it.
-            composeModuleRead(c.server().registry(), sql::SqlDialect::sqlite(), master, 1);
+            composeModuleRead(c.server().registry(), c.server().dialect().composer(), master, 1);
             master.where = joined(master.where, byNumber);
             parts << Nested(readModuleRows(c, master));
             if (!m.DetailTableName.isEmpty()) {
@@ -131,7 +131,7 @@ void registerCombinedReadMethods(MethodTable &t)
                 parts << Nested();
             }
             // The approval steps with their display columns; none when the kind keeps none.
-            SqliteDb &db = c.server().accountSetDb(c.requireSession().accountSet);
+            Database &db = c.server().accountSetDb(c.requireSession().accountSet);
             const QByteArray steps = ApprovalSteps(c.server(), db, resolveDocumentTarget(c.server(), db, m.ModuleNo))
                                          .stepsPacket(c.int64(u"intOrderNo"));
             parts << (steps.isNull() ? Nested() : Nested(steps));

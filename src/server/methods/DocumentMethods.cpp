@@ -18,7 +18,8 @@
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 
 namespace tessaro::server {
@@ -69,7 +70,7 @@ void registerDocumentMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceApplyUpdateOrder"), [](CallContext &c) {
         const int employeeNo = Rights::requireEmployee(c);
         const int moduleNo = c.integer(u"intModuleNo");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         if (c.packet(u"oleMainData").isNull())
             throw RpcRefusal::badRequest(QStringLiteral("数据包为空：oleMainData"));
@@ -92,7 +93,7 @@ void registerDocumentMethods(MethodTable &t)
         const qint64 orderNo = c.text(u"strOrderNo").trimmed().toLongLong(&ok);
         if (!ok || orderNo <= 0)
             throw RpcRefusal::badRequest(QStringLiteral("单据编号无效：") + c.text(u"strOrderNo").left(32));
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         requireDocumentOperation(c, target, QStringLiteral("delete"));
         const DocumentOutcome out = DocumentWriter(c.server(), db, target, employeeNo).remove(orderNo);
@@ -153,7 +154,7 @@ void registerDocumentMethods(MethodTable &t)
         const int moduleNo = c.integer(u"intModuleNo");
         const qint64 orderNo = c.int64(u"intOrderNo");
         const bool isAudit = c.boolean(u"IsAudit");
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget target = resolveDocumentTarget(c.server(), db, moduleNo);
         if (!target.module->CanAudit)
             throw RpcRefusal::forbidden(QStringLiteral("该单据不需要审核：") + target.module->ModuleCode);
@@ -192,7 +193,7 @@ void registerDocumentMethods(MethodTable &t)
     // parent, by the first module's line keys): the keys, "Quantity1" and "Quantity2".
     t.add(QLatin1StringView("GetDifferenceQuantityBetweenTwoOrderDetail"), [](CallContext &c) {
         Rights::requireEmployee(c);
-        SqliteDb &db = accountDb(c);
+        Database &db = accountDb(c);
         const DocumentTarget first = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo"));
         const DocumentTarget second = resolveDocumentTarget(c.server(), db, c.integer(u"intModuleNo2"));
         for (const DocumentTarget *x : {&first, &second})
@@ -238,11 +239,11 @@ void registerDocumentMethods(MethodTable &t)
         const QString sum = target.master.columnOf(m.SumQuantityField);
         if (product.isEmpty() || plan.isEmpty() || target.orderDateColumn.isEmpty())
             return Value::fromBoolean(false);
-        auto q = accountDb(c).prepare(QStringLiteral("SELECT %1, %2, CAST(julianday(%3) - julianday(%4) AS INTEGER) FROM %5 WHERE %6 = ? "
-                                                     "ORDER BY %1 DESC LIMIT 1")
-                                          .arg(quotedName(target.orderNoColumn), sum.isEmpty() ? QStringLiteral("0") : quotedName(sum),
-                                               quotedName(plan), quotedName(target.orderDateColumn), quotedName(target.master.table),
-                                               quotedName(product)));
+        Database &db = accountDb(c);
+        auto q = db.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY %1 DESC LIMIT 1")
+                                .arg(quotedName(target.orderNoColumn), sum.isEmpty() ? QStringLiteral("0") : quotedName(sum),
+                                     db.dialect().daysBetween(quotedName(target.orderDateColumn), quotedName(plan)),
+                                     quotedName(target.master.table), quotedName(product)));
         q.bind(1, c.integer(u"intManufactureProductNo"));
         if (!q.step())
             return Value::fromBoolean(false);

@@ -7,7 +7,7 @@
 #include "server/rpc/MethodTable.h"
 #include "server/security/PasswordHash.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 

@@ -12,7 +12,7 @@ namespace tessaro::server {
 // What the method implementations of the account-set groups share.
 
 // The calling thread's connection to the session's account set.
-inline SqliteDb &accountDb(CallContext &c)
+inline Database &accountDb(CallContext &c)
 {
     return c.server().accountSetDb(c.requireSession().accountSet);
 }

@@ -6,7 +6,8 @@
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 #include "server/storage/ThreadConnections.h"
 
 namespace tessaro::server {
@@ -27,7 +28,7 @@ QString rightTable(CallContext &c, const char *code)
     return r.TableNameOf(r.GetModuleByCode(QString::fromLatin1(code))->ModuleNo, 1);
 }
 
-void requireEmployeeExists(CallContext &c, SqliteDb &db, int employeeNo)
+void requireEmployeeExists(CallContext &c, Database &db, int employeeNo)
 {
     const ModuleRegistry &r = c.server().registry();
     const TModuleClass *m = r.GetModuleByCode(u"frmEmployee");
@@ -46,11 +47,11 @@ void registerRightsMethods(MethodTable &t)
     t.add(QLatin1StringView("ServerInsertEmployeeModuleRight"), [](CallContext &c) {
         Rights::requireAdministrator(c);
         const int employeeNo = c.integer(u"intEmployeeNo");
-        SqliteDb &db = c.server().accountSetDb(c.requireSession().accountSet);
+        Database &db = c.server().accountSetDb(c.requireSession().accountSet);
         requireEmployeeExists(c, db, employeeNo);
-        SqliteTransaction tx(db);
-        auto ins = db.prepare(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (EmployeeNo, ModuleNo, EnabledFlag) VALUES (?,?,0)")
-                                  .arg(rightTable(c, "frmEmployeeModuleRight")));
+        Transaction tx(db);
+        auto ins = db.prepare(db.dialect().insertOrIgnore(u'"' + rightTable(c, "frmEmployeeModuleRight") + u'"',
+                                                         QStringLiteral("EmployeeNo, ModuleNo, EnabledFlag"), QStringLiteral("?,?,0")));
         for (const TModuleClass *m : c.server().registry().modules()) {
             if (!hasRightRow(*m))
                 continue;
@@ -64,7 +65,7 @@ void registerRightsMethods(MethodTable &t)
     t.add(QLatin1StringView("ServerInsertEmployeeModuleOperationRight"), [](CallContext &c) {
         Rights::requireAdministrator(c);
         const int employeeNo = c.integer(u"intEmployeeNo");
-        SqliteDb &db = c.server().accountSetDb(c.requireSession().accountSet);
+        Database &db = c.server().accountSetDb(c.requireSession().accountSet);
         requireEmployeeExists(c, db, employeeNo);
         QHash<QString, int> operationNos;
         {
@@ -72,10 +73,10 @@ void registerRightsMethods(MethodTable &t)
             while (q.step())
                 operationNos.insert(q.text(0), int(q.int64(1)));
         }
-        SqliteTransaction tx(db);
-        auto ins = db.prepare(
-            QStringLiteral("INSERT OR IGNORE INTO \"%1\" (EmployeeNo, ModuleNo, OperationNo, EnabledFlag) VALUES (?,?,?,0)")
-                .arg(rightTable(c, "frmEmployeeModuleOperationRight")));
+        Transaction tx(db);
+        auto ins = db.prepare(db.dialect().insertOrIgnore(u'"' + rightTable(c, "frmEmployeeModuleOperationRight") + u'"',
+                                                         QStringLiteral("EmployeeNo, ModuleNo, OperationNo, EnabledFlag"),
+                                                         QStringLiteral("?,?,?,0")));
         for (const TModuleClass *m : c.server().registry().modules()) {
             for (const QString &op : Rights::operationsOf(c, m->ModuleNo)) {
                 if (!operationNos.contains(op))

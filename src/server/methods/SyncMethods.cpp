@@ -15,7 +15,7 @@
 #include "server/reads/SyncRows.h"
 #include "server/rpc/MethodTable.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 

@@ -1,6 +1,8 @@
 #include "server/reads/ModuleStatements.h"
 
 #include "core/metadata/ModuleRegistry.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <map>
 #include <memory>
@@ -61,7 +63,7 @@ namespace tessaro::server {
 QString moduleNullReferenceSelect(const ModuleRegistry &registry, int moduleNo, int tableNo)
 {
     const sql::ComposedStatement &s =
-        moduleStatement(registry, sql::SqlDialect::sqlite(), moduleNo, tableNo, sql::StatementForm::NullReference);
+        moduleStatement(registry, Database::engineDialect().composer(), moduleNo, tableNo, sql::StatementForm::NullReference);
     if (!s.valid || s.subQueryTable || s.alias != QLatin1String("a"))
         return QString();
     return QStringLiteral("select ") + s.selectList + sql::StatementLineBreak + QStringLiteral(" from ") + s.fromClause;

@@ -7,7 +7,7 @@
 #include "server/app/ServerContext.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/CallContext.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QHash>
 
@@ -173,7 +173,7 @@ ReadMask authorizeRead(CallContext &c, int moduleNo)
     if (Rights::isAdministrator(c))
         return mask;
 
-    SqliteDb &db = server.accountSetDb(c.requireSession().accountSet);
+    Database &db = server.accountSetDb(c.requireSession().accountSet);
     if (!employeeCanViewFinance(c)) {
         mask.hidden = statics.finance;
         if (module) {

@@ -53,7 +53,7 @@ inline const QString SecretMarker = QStringLiteral("********");
 // Makes sure the placeholder tables of the null-reference statements ("TempTable",
 // "TempTableCheckBox", "TempTableInteger") exist in an account-set database with every column
 // and row the metadata needs. Runs once per database file and process; thread-safe.
-class SqliteDb;
-void ensurePlaceholderTables(SqliteDb &db, const QString &path, const ModuleRegistry &registry);
+class Database;
+void ensurePlaceholderTables(Database &db, const QString &path, const ModuleRegistry &registry);
 
 }

@@ -9,7 +9,7 @@
 #include "server/reads/ReadExecution.h"
 #include "server/rpc/CallContext.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 

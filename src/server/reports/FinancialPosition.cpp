@@ -8,7 +8,7 @@
 #include "server/audit/AuditJournal.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/rpc/RpcRefusal.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 #include <QHash>
 
@@ -30,7 +30,7 @@ Currency sum(Currency a, Currency b)
     return *s;
 }
 
-Currency stored(SqliteStatement &q, int col)
+Currency stored(Statement &q, int col)
 {
     if (q.isNull(col))
         return {};
@@ -60,10 +60,10 @@ QString tableOf(ServerContext &server, int moduleNo)
 }
 
 // Sum of one column over a table.
-Currency columnTotal(SqliteDb &db, const QString &table, const QString &column)
+Currency columnTotal(Database &db, const QString &table, const QString &column)
 {
     Currency total;
-    SqliteStatement q = db.prepare(QStringLiteral("SELECT %1 FROM %2").arg(quotedName(column), quotedName(table)));
+    Statement q = db.prepare(QStringLiteral("SELECT %1 FROM %2").arg(quotedName(column), quotedName(table)));
     while (q.step())
         total = sum(total, stored(q, 0));
     return total;
@@ -71,12 +71,12 @@ Currency columnTotal(SqliteDb &db, const QString &table, const QString &column)
 
 // What the audited documents dated at or after `at` added to `column` of `table`, from the
 // journal: each document's kind tells its master table and date column.
-Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table, const QString &column, const QString &at)
+Currency changesSince(ServerContext &server, Database &db, const QString &table, const QString &column, const QString &at)
 {
     AuditJournal::ensure(db);
     QList<int> modules;
     {
-        SqliteStatement q = db.prepare(
+        Statement q = db.prepare(
             "SELECT DISTINCT ModuleNo FROM AuditJournal WHERE TargetTable = ? AND FieldName = ? AND Kind = 0");
         q.bind(1, table).bind(2, column);
         while (q.step())
@@ -87,7 +87,7 @@ Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table,
         const DocumentTarget target = resolveDocumentTarget(server, db, moduleNo);
         if (target.orderDateColumn.isEmpty())
             continue;
-        SqliteStatement q = db.prepare(QStringLiteral("SELECT j.Delta FROM AuditJournal j JOIN %1 m ON m.%2 = j.OrderNo "
+        Statement q = db.prepare(QStringLiteral("SELECT j.Delta FROM AuditJournal j JOIN %1 m ON m.%2 = j.OrderNo "
                                                       "WHERE j.ModuleNo = ? AND j.TargetTable = ? AND j.FieldName = ? "
                                                       "AND j.Kind = 0 AND m.%3 >= ?")
                                            .arg(quotedName(target.master.table), quotedName(target.orderNoColumn),
@@ -99,7 +99,7 @@ Currency changesSince(ServerContext &server, SqliteDb &db, const QString &table,
     return total;
 }
 
-Currency balanceBefore(ServerContext &server, SqliteDb &db, int moduleNo, const QString &column, const QString &at)
+Currency balanceBefore(ServerContext &server, Database &db, int moduleNo, const QString &column, const QString &at)
 {
     const QString table = tableOf(server, moduleNo);
     if (table.isEmpty())
@@ -110,7 +110,7 @@ Currency balanceBefore(ServerContext &server, SqliteDb &db, int moduleNo, const 
     return *b;
 }
 
-Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString &at)
+Currency salaryPayableBefore(ServerContext &server, Database &db, const QString &at)
 {
     if (tableOf(server, SalaryOrderModuleNo).isEmpty())
         return {};
@@ -118,7 +118,7 @@ Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString 
     if (!t.detail || t.orderDateColumn.isEmpty() || t.auditFlagColumn.isEmpty()
         || !t.detail->columnNames.contains(QStringLiteral("payableamount")))
         return {};
-    SqliteStatement q = db.prepare(QStringLiteral("SELECT d.%1 FROM %2 d JOIN %3 m ON m.%4 = d.%5 "
+    Statement q = db.prepare(QStringLiteral("SELECT d.%1 FROM %2 d JOIN %3 m ON m.%4 = d.%5 "
                                                   "WHERE m.%6 = 1 AND m.%7 < ?")
                                        .arg(quotedName(t.detail->columnNames.value(QStringLiteral("payableamount"))),
                                             quotedName(t.detail->table), quotedName(t.master.table),
@@ -131,12 +131,12 @@ Currency salaryPayableBefore(ServerContext &server, SqliteDb &db, const QString 
     return total;
 }
 
-void fixedAssetsBefore(ServerContext &server, SqliteDb &db, const QDateTime &at, Currency &original, Currency &depreciation)
+void fixedAssetsBefore(ServerContext &server, Database &db, const QDateTime &at, Currency &original, Currency &depreciation)
 {
     const QString table = tableOf(server, FixedAssetsModuleNo);
     if (table.isEmpty())
         return;
-    SqliteStatement q = db.prepare(
+    Statement q = db.prepare(
         QStringLiteral("SELECT ObtainDate, OriginalAmount, DepreciationRate FROM %1 WHERE ObtainDate < ?").arg(quotedName(table)));
     q.bind(1, storedMoment(at));
     const Currency daysInYearTimesHundred = *Currency::fromUnits(36525);
@@ -162,7 +162,7 @@ void fixedAssetsBefore(ServerContext &server, SqliteDb &db, const QDateTime &at,
 
 }
 
-PositionBalances positionBalancesBefore(ServerContext &server, SqliteDb &db, const QDateTime &at)
+PositionBalances positionBalancesBefore(ServerContext &server, Database &db, const QDateTime &at)
 {
     const QString moment = storedMoment(at);
     PositionBalances b;
@@ -175,7 +175,7 @@ PositionBalances positionBalancesBefore(ServerContext &server, SqliteDb &db, con
     return b;
 }
 
-QList<PositionLine> financialPosition(ServerContext &server, SqliteDb &db, const QDateTime &begin, const QDateTime &end)
+QList<PositionLine> financialPosition(ServerContext &server, Database &db, const QDateTime &begin, const QDateTime &end)
 {
     const PositionBalances a = positionBalancesBefore(server, db, begin);
     const PositionBalances z = positionBalancesBefore(server, db, end);

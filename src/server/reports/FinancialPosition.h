@@ -9,7 +9,7 @@
 namespace tessaro::server {
 
 class ServerContext;
-class SqliteDb;
+class Database;
 
 // One coded line of the statement of financial position: its balance at the start of the period
 // and at its end (both exclusive: what the audited documents dated before that moment made).
@@ -32,13 +32,13 @@ struct PositionLine
 //   FixedAssetsDepreciationAmount  minus what the assets lost: Original x HoldDays x Rate / 36525
 //                                  (rate in percent a year), never more than the original
 // Amounts are exact and rounded to cents. docs/financial-position.md has the rules.
-QList<PositionLine> financialPosition(ServerContext &server, SqliteDb &db, const QDateTime &begin, const QDateTime &end);
+QList<PositionLine> financialPosition(ServerContext &server, Database &db, const QDateTime &begin, const QDateTime &end);
 
 // The same computation for one moment: the balance of each code before `at`.
 struct PositionBalances
 {
     Currency account, receivable, payable, salaryPayable, fixedAssets, depreciation;
 };
-PositionBalances positionBalancesBefore(ServerContext &server, SqliteDb &db, const QDateTime &at);
+PositionBalances positionBalancesBefore(ServerContext &server, Database &db, const QDateTime &at);
 
 }

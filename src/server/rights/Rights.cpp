@@ -4,7 +4,7 @@
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/CallContext.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/storage/ThreadConnections.h"
 
 namespace tessaro::server::Rights {

@@ -2,6 +2,7 @@
 
 #include "server/accounts/DataFolder.h"
 #include "server/security/PasswordHash.h"
+#include "server/storage/Dialect.h"
 #include "server/storage/ThreadConnections.h"
 
 #include <QCryptographicHash>
@@ -33,12 +34,13 @@ QString SessionStore::codeHash(std::int64_t code)
 
 std::int64_t SessionStore::open(const QString &accountSet)
 {
-    SqliteDb &db = threadConnection(m_path);
+    Database &db = threadConnection(m_path);
     const std::int64_t t = now();
     db.prepare("DELETE FROM session WHERE last_seen < ? OR created < ?").bind(1, t - m_idleSeconds).bind(2, t - m_lifetimeSeconds).run();
     for (;;) {
         const std::int64_t code = randomPositiveInt64();
-        auto ins = db.prepare("INSERT OR IGNORE INTO session(code_hash, account_set, created, last_seen) VALUES (?,?,?,?)");
+        auto ins = db.prepare(db.dialect().insertOrIgnore(QStringLiteral("session"), QStringLiteral("code_hash, account_set, created, last_seen"),
+                                                         QStringLiteral("?,?,?,?")));
         ins.bind(1, codeHash(code)).bind(2, accountSet).bind(3, t).bind(4, t).run();
         if (db.changes() == 1)
             return code;
@@ -49,7 +51,7 @@ std::optional<Session> SessionStore::find(std::int64_t code)
 {
     if (code <= 0)
         return std::nullopt;
-    SqliteDb &db = threadConnection(m_path);
+    Database &db = threadConnection(m_path);
     const QString hash = codeHash(code);
     auto q = db.prepare("SELECT account_set, employee_no, last_seen, created FROM session WHERE code_hash = ?");
     q.bind(1, hash);

@@ -2,9 +2,7 @@
 
 #include "core/data/Currency.h"
 #include "core/data/Packet.h"
-#include "server/storage/SqliteDb.h"
-
-#include <sqlite3.h>
+#include "server/storage/Database.h"
 
 namespace tessaro::server {
 
@@ -36,65 +34,48 @@ bool isLeap(int y)
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
-FieldDef fieldFromStorageClass(const QString &name, int type)
+}
+
+static FieldDef fieldFromValueType(const QString &name, ValueType type)
 {
     switch (type) {
-    case SQLITE_INTEGER: return FieldDef::make(name, FieldKind::Int64);
-    case SQLITE_FLOAT: return FieldDef::make(name, FieldKind::Float64);
-    case SQLITE_BLOB: return FieldDef::make(name, FieldKind::Blob);
+    case ValueType::Integer: return FieldDef::make(name, FieldKind::Int64);
+    case ValueType::Real: return FieldDef::make(name, FieldKind::Float64);
+    case ValueType::Blob: return FieldDef::make(name, FieldKind::Blob);
     default: return *FieldDef::fromSqlType(name, QStringLiteral("nvarchar(3072)"));
     }
 }
 
-
-}
-
-void addColumnValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col)
+void addColumnValue(PacketWriter &w, const FieldDef &f, const Statement &st, int col)
 {
-    const int type = sqlite3_column_type(st, col);
-    if (type == SQLITE_NULL) {
+    if (st.isNull(col)) {
         w.addNull();
         return;
     }
     switch (f.kind) {
-    case FieldKind::Bool: w.addBool(sqlite3_column_int64(st, col) != 0); return;
-    case FieldKind::Int32: w.addInt32(std::int32_t(sqlite3_column_int64(st, col))); return;
-    case FieldKind::Int64: w.addInt64(sqlite3_column_int64(st, col)); return;
-    case FieldKind::Float64: w.addFloat64(sqlite3_column_double(st, col)); return;
+    case FieldKind::Bool: w.addBool(st.int64(col) != 0); return;
+    case FieldKind::Int32: w.addInt32(std::int32_t(st.int64(col))); return;
+    case FieldKind::Int64: w.addInt64(st.int64(col)); return;
+    case FieldKind::Float64: w.addFloat64(st.real(col)); return;
     case FieldKind::Currency: {
-        std::optional<Currency> c;
-        if (type == SQLITE_INTEGER)
-            c = Currency::fromUnits(sqlite3_column_int64(st, col));
-        else {
-            // The shortest text of the stored double, read exactly, then rounded to the scale.
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-            c = Currency::parse(QString::fromLatin1(t, sqlite3_column_bytes(st, col)));
-        }
-        if (c)
+        // Read exactly, then rounded to the scale.
+        if (const std::optional<Currency> c = st.currency(col))
             w.addCurrency(c->rounded(std::min<int>(f.scale, 4)));
         else
             w.addNull();
         return;
     }
     case FieldKind::DateTime: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-        auto ms = parseStoredDateTime(t, sqlite3_column_bytes(st, col));
+        const QByteArrayView t = st.textUtf8(col);
+        auto ms = parseStoredDateTime(t.data(), int(t.size()));
         if (ms)
             w.addDateTimeMs(*ms);
         else
             w.addNull();
         return;
     }
-    case FieldKind::Text: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-        w.addTextUtf8(QByteArrayView(t, sqlite3_column_bytes(st, col)));
-        return;
-    }
-    case FieldKind::Blob: {
-        const void *b = sqlite3_column_blob(st, col);
-        w.addBlob(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st, col)));
-        return;
-    }
+    case FieldKind::Text: w.addTextUtf8(st.textUtf8(col)); return;
+    case FieldKind::Blob: w.addBlob(st.blobView(col)); return;
     }
     w.addNull();
 }
@@ -122,31 +103,29 @@ std::optional<std::int64_t> parseStoredDateTime(const char *p, int n)
     return ((daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h) * 60 + mi) * 60000ll + s * 1000ll + ms;
 }
 
-QList<FieldDef> columnFields(SqliteStatement &statement, bool haveRow)
+QList<FieldDef> columnFields(Statement &statement, bool haveRow)
 {
-    sqlite3_stmt *st = statement.handle();
     QList<FieldDef> fields;
-    const int n = sqlite3_column_count(st);
+    const int n = statement.columnCount();
     for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
-        const char *decl = sqlite3_column_decltype(st, i);
+        const QString name = statement.columnName(i);
+        const QString decl = statement.declaredType(i);
         std::optional<FieldDef> f;
-        if (decl)
-            f = FieldDef::fromSqlType(name, QString::fromUtf8(decl));
+        if (!decl.isEmpty())
+            f = FieldDef::fromSqlType(name, decl);
         if (!f)
-            f = fieldFromStorageClass(name, haveRow ? sqlite3_column_type(st, i) : SQLITE_TEXT);
+            f = fieldFromValueType(name, haveRow ? statement.type(i) : ValueType::Text);
         fields.append(*f);
     }
     return fields;
 }
 
-QueryPacketResult queryToPacket(SqliteStatement &statement, int rowCap)
+QueryPacketResult queryToPacket(Statement &statement, int rowCap)
 {
     QueryPacketResult r;
     const bool haveRow = statement.step();
     const QList<FieldDef> fields = columnFields(statement, haveRow);
     PacketWriter w(fields);
-    sqlite3_stmt *st = statement.handle();
     bool more = haveRow;
     while (more) {
         if (rowCap > 0 && r.rows >= rowCap) {
@@ -155,7 +134,7 @@ QueryPacketResult queryToPacket(SqliteStatement &statement, int rowCap)
         }
         w.beginRow();
         for (int c = 0; c < fields.size(); ++c)
-            addColumnValue(w, fields[c], st, c);
+            addColumnValue(w, fields[c], statement, c);
         w.endRow();
         ++r.rows;
         more = statement.step();

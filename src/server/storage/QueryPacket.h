@@ -10,11 +10,8 @@
 #include <optional>
 
 namespace tessaro::server {
-
-class SqliteStatement;
+class Statement;
 }
-
-struct sqlite3_stmt;
 
 namespace tessaro {
 class PacketWriter;
@@ -35,14 +32,14 @@ struct QueryPacketResult
     bool truncated = false;
 };
 
-QueryPacketResult queryToPacket(SqliteStatement &statement, int rowCap = 0);
+QueryPacketResult queryToPacket(Statement &statement, int rowCap = 0);
 
 // Adds the current row's value of column `col` as field `f` expects it: money read exactly and
 // rounded half to even to the field's scale, stored date texts as date-times, NULL as null.
-void addColumnValue(PacketWriter &w, const FieldDef &f, sqlite3_stmt *st, int col);
+void addColumnValue(PacketWriter &w, const FieldDef &f, const Statement &st, int col);
 
 // The field definitions the statement's columns get (used by queryToPacket; exposed for tests).
-QList<FieldDef> columnFields(SqliteStatement &statement, bool haveRow);
+QList<FieldDef> columnFields(Statement &statement, bool haveRow);
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:NN:SS" or with ".zzz": milliseconds since 1970-01-01 of the wall
 // clock; nullopt for anything else.

@@ -1,6 +1,7 @@
 #include "server/storage/TableSchema.h"
 
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QSet>
 
@@ -45,10 +46,10 @@ bool isPlainType(const QString &type)
     return true;
 }
 
-QSet<QString> existingColumns(SqliteDb &db, const QString &table)
+QSet<QString> existingColumns(Database &db, const QString &table)
 {
     QSet<QString> cols;
-    auto q = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    auto q = db.prepare(db.dialect().columnNamesQuery());
     q.bind(1, table);
     while (q.step())
         cols.insert(q.text(0).toLower());
@@ -57,7 +58,7 @@ QSet<QString> existingColumns(SqliteDb &db, const QString &table)
 
 }
 
-QStringList syncTables(SqliteDb &db, const QList<TableSpec> &tables)
+QStringList syncTables(Database &db, const QList<TableSpec> &tables)
 {
     QStringList changes;
     for (const TableSpec &t : tables) {
@@ -75,7 +76,7 @@ QStringList syncTables(SqliteDb &db, const QList<TableSpec> &tables)
         if (have.isEmpty()) {
             QStringList defs;
             for (const ColumnSpec &c : t.columns)
-                defs << QStringLiteral("\"%1\" %2").arg(c.name, c.sqlType);
+                defs << QStringLiteral("\"%1\" %2").arg(c.name, db.dialect().columnType(c.sqlType));
             if (!t.keyColumns.isEmpty()) {
                 QStringList keys;
                 for (const QString &k : t.keyColumns)
@@ -89,7 +90,7 @@ QStringList syncTables(SqliteDb &db, const QList<TableSpec> &tables)
         for (const ColumnSpec &c : t.columns) {
             if (have.contains(c.name.toLower()))
                 continue;
-            db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(t.name, c.name, c.sqlType).toUtf8().constData());
+            db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(t.name, c.name, db.dialect().columnType(c.sqlType)));
             changes << QStringLiteral("added column %1.%2").arg(t.name, c.name);
         }
     }

@@ -6,7 +6,7 @@
 
 namespace tessaro::server {
 
-class SqliteDb;
+class Database;
 
 // The shape of one business table, derived from the assembled module metadata.
 struct ColumnSpec
@@ -30,7 +30,7 @@ struct TableSpec
 // Declared types are written as given so that reads learn each column's data type. Returns one
 // line per change made. Runs inside the caller's transaction. Throws on a name that is not a
 // plain identifier.
-QStringList syncTables(SqliteDb &db, const QList<TableSpec> &tables);
+QStringList syncTables(Database &db, const QList<TableSpec> &tables);
 
 // True for names made of ASCII letters, digits and "_", not starting with a digit.
 bool isPlainIdentifier(const QString &name);

@@ -9,7 +9,7 @@ namespace {
 
 struct Held
 {
-    SqliteDb db;
+    Database db;
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -28,7 +28,7 @@ bool identity(const QString &path, dev_t &device, ino_t &inode)
 
 }
 
-SqliteDb &threadConnection(const QString &path)
+Database &threadConnection(const QString &path)
 {
     dev_t device = 0;
     ino_t inode = 0;
@@ -39,7 +39,7 @@ SqliteDb &threadConnection(const QString &path)
     if (it != t_connections.end() && exists && (it->second.device != device || it->second.inode != inode))
         it = t_connections.erase(it);
     if (it == t_connections.end() || it->first != path) {
-        Held held{SqliteDb::open(path, SqliteDb::Mode::ReadWrite), 0, 0};
+        Held held{Database::open(path, Database::Mode::ReadWrite), 0, 0};
         identity(path, held.device, held.inode);
         it = t_connections.insert_or_assign(path, std::move(held)).first;
     }

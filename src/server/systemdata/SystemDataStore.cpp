@@ -5,7 +5,8 @@
 #include "server/accounts/DataFolder.h"
 #include "server/app/Log.h"
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 #include "server/storage/ThreadConnections.h"
 
 #include <QCoreApplication>
@@ -81,13 +82,13 @@ QByteArray folderDigest(const QString &folder)
     return hash.result().toHex();
 }
 
-void writeTables(SqliteDb &db, const systemdata::SystemDataSet &data)
+void writeTables(Database &db, const systemdata::SystemDataSet &data)
 {
     for (const systemdata::SystemDataTable &t : data.tables) {
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(t.name)).toUtf8().constData());
         QStringList cols;
         for (const auto &c : t.columns)
-            cols << quoteIdentifier(c.name) + u' ' + c.sqlType;
+            cols << quoteIdentifier(c.name) + u' ' + db.dialect().columnType(c.sqlType);
         QStringList keys;
         for (const QString &k : t.keyColumns)
             keys << quoteIdentifier(k);
@@ -129,7 +130,7 @@ SystemDataStore::SystemDataStore(const DataFolder &folder) : m_dbPath(folder.sys
 
 QString SystemDataStore::load(const QString &sourceFolder)
 {
-    SqliteDb &db = threadConnection(m_dbPath);
+    Database &db = threadConnection(m_dbPath);
     db.exec("CREATE TABLE IF NOT EXISTS system_data_info (digest TEXT NOT NULL, edit_count INTEGER NOT NULL)");
     QString storedDigest;
     int count = 0;
@@ -146,7 +147,7 @@ QString SystemDataStore::load(const QString &sourceFolder)
         systemdata::SystemDataError error;
         if (!systemdata::SystemDataFiles::load(sourceFolder, &data, &error))
             return QStringLiteral("system data in %1: %2").arg(sourceFolder, error.toString());
-        SqliteTransaction tx(db);
+        Transaction tx(db);
         writeTables(db, data);
         ++count;
         db.exec("DELETE FROM system_data_info");
@@ -170,7 +171,7 @@ void SystemDataStore::buildEntryList()
                   QStringLiteral("select * from OrderModuleFieldTemplate order by FieldName ASC")},
                  {QStringLiteral("frmReportModuleFieldTemplate"),
                   QStringLiteral("select * from ReportModuleFieldTemplate order by FieldName ASC")}};
-    SqliteDb &db = threadConnection(m_dbPath);
+    Database &db = threadConnection(m_dbPath);
     auto q = db.prepare("select a.ModuleNo, a.ModuleCode from Module a inner join ModuleType t on "
                         "a.ModuleTypeNo=t.ModuleTypeNo where t.ModuleTypeCode='BaseData' order by a.ModuleNo ASC");
     while (q.step()) {
@@ -218,7 +219,7 @@ QByteArray SystemDataStore::packedEntry(int index)
     try {
         auto st = threadConnection(m_dbPath).prepare(statement);
         packed = PackData(queryToPacket(st).packet);
-    } catch (const SqliteError &e) {
+    } catch (const StorageError &e) {
         // A base-data module whose table is missing gives no packet; the client keeps its cache.
         logEvent(LogLevel::Warning, "system_data.entry_failed",
                  {{"index", QString::number(index)}, {"reason", QString::fromUtf8(e.what())}});

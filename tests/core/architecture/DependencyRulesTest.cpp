@@ -1,6 +1,6 @@
 // The dependency rules of docs/architecture.md, checked over the sources: core includes nothing
 // of the programs and no widget or GUI code and links neither; the server, the tools and core
-// never include the client.
+// never include the client; only the storage engines of the server include an engine library.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Rule
 {
     QString folder;          // under src/
     QStringList forbidden;   // include prefixes ("client/", "QtWidgets") it must not use
+    QStringList exempt = {}; // subfolders (under src/) whose files the rule does not cover
 };
 
 // Include lines of the files under `root`/`folder` that start with a forbidden prefix, as
@@ -27,6 +30,9 @@ QStringList violations(const QString &root, const Rule &rule)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (std::any_of(rule.exempt.begin(), rule.exempt.end(), [&](const QString &f) { return relative.startsWith(f + u'/'); }))
+            continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -76,6 +82,10 @@ QList<Rule> rules()
         {QStringLiteral("server"), {QStringLiteral("client/"), QStringLiteral("tools/"), QStringLiteral("QtWidgets"),
                                     QStringLiteral("QWidget"), QStringLiteral("QApplication")}},
         {QStringLiteral("tools"), {QStringLiteral("client/"), QStringLiteral("server/")}},
+        // The server reaches its databases through server/storage/Database.h; only the engine
+        // folders include an engine's library.
+        {QStringLiteral("server"), {QStringLiteral("sqlite3.h"), QStringLiteral("sqlite3ext.h"), QStringLiteral("libpq-fe.h")},
+         {QStringLiteral("server/storage/sqlite"), QStringLiteral("server/storage/postgresql")}},
     };
 }
 
@@ -108,12 +118,14 @@ TEST(DependencyRulesTest, APlantedBreachIsFound)
     write(QStringLiteral("core/data/Fine.h"), "#include \"core/data/DataSet.h\"\n#include <QString>\n");
     write(QStringLiteral("core/data/Bad.cpp"), "#include \"core/data/DataSet.h\"\n  #  include \"client/app/LoginState.h\"\n");
     write(QStringLiteral("core/util/Gui.h"), "#include <QColor>\n");
-    write(QStringLiteral("server/x/Bad.cpp"), "#include \"client/cache/BaseDataLibrary.h\"\n");
+    write(QStringLiteral("server/x/Bad.cpp"), "#include \"client/cache/BaseDataLibrary.h\"\n#include <sqlite3.h>\n");
+    write(QStringLiteral("server/storage/sqlite/Engine.cpp"), "#include <sqlite3.h>\n");
     write(QStringLiteral("core/CMakeLists.txt"), "target_link_libraries(tessaro_core PUBLIC Qt6::Core Qt6::Gui)\n");
     const QList<Rule> all = rules();
     EXPECT_EQ(violations(dir.path(), all[0]),
               (QStringList{QStringLiteral("core/data/Bad.cpp:2: client/app/LoginState.h"),
                            QStringLiteral("core/util/Gui.h:1: QColor")}));
     EXPECT_EQ(violations(dir.path(), all[1]), QStringList{QStringLiteral("server/x/Bad.cpp:1: client/cache/BaseDataLibrary.h")});
+    EXPECT_EQ(violations(dir.path(), all[3]), QStringList{QStringLiteral("server/x/Bad.cpp:2: sqlite3.h")});
     EXPECT_EQ(linkedGuiLibraries(dir.filePath(QStringLiteral("core/CMakeLists.txt"))), QStringList{QStringLiteral("Qt6::Gui")});
 }

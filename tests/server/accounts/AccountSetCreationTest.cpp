@@ -1,7 +1,7 @@
 // A created account set, its first rows and the employee login, through a real server.
 #include "core/data/PackData.h"
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -30,8 +30,8 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
     ASSERT_GT(code, 0);
 
     {
-        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/full.db"),
-                                                     server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/full.db"),
+                                                     server::Database::Mode::ReadOnly);
         auto count = [&](const char *sql) {
             auto q = db.prepare(sql);
             return q.step() ? q.int64(0) : -1;
@@ -76,7 +76,7 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
               403);
 
     {
-        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/full.db"));
+        server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/full.db"));
         db.exec("UPDATE Employee SET StopFlag=1 WHERE EmployeeNo=1");
     }
     EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("wrong")), 500) << "the password is checked first";
@@ -84,8 +84,8 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
 
     // The stored value is a hash, never the password.
     {
-        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/full.db"),
-                                                     server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/full.db"),
+                                                     server::Database::Mode::ReadOnly);
         auto q = db.prepare("SELECT Password FROM Employee WHERE EmployeeNo=1");
         ASSERT_TRUE(q.step());
         EXPECT_TRUE(q.text(0).startsWith(QStringLiteral("$argon2id$")));

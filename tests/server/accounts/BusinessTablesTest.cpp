@@ -1,7 +1,7 @@
 // The business tables derived from the shipped system data.
 #include "server/accounts/DataFolder.h"
 #include "server/metadata/ServerMetadata.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/systemdata/SystemDataStore.h"
 #include "support/TempDir.h"
 
@@ -48,7 +48,7 @@ TEST(BusinessTablesTest, EveryUserModuleGetsItsTablesWithKeys)
         EXPECT_NE(find("PurchaseOrderDetail")->column(QString::fromLatin1(col)), nullptr) << col;
 
     // The whole schema can be created in a database.
-    SqliteDb db = SqliteDb::open(dir.file(QStringLiteral("set.db")), SqliteDb::Mode::ReadWriteCreate);
+    Database db = Database::open(dir.file(QStringLiteral("set.db")), Database::Mode::ReadWriteCreate);
     EXPECT_EQ(syncTables(db, specs).size(), specs.size());
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 using namespace tessaro;
@@ -23,7 +23,7 @@ protected:
     }
     void exec(const char *sql)
     {
-        server::SqliteDb db = server::SqliteDb::open(dbPath());
+        server::Database db = server::Database::open(dbPath());
         db.exec(sql);
     }
 };

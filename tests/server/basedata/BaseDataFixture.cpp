@@ -4,7 +4,7 @@
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
 #include "server/basedata/ColumnValue.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 namespace tessaro::test {
@@ -204,7 +204,7 @@ QString BaseDataFixture::dbPath() const
 
 QString BaseDataFixture::scalar(const QString &sql) const
 {
-    server::SqliteDb db = server::SqliteDb::open(dbPath(), server::SqliteDb::Mode::ReadOnly);
+    server::Database db = server::Database::open(dbPath(), server::Database::Mode::ReadOnly);
     auto q = db.prepare(sql);
     if (!q.step())
         return QStringLiteral("<none>");
@@ -213,7 +213,7 @@ QString BaseDataFixture::scalar(const QString &sql) const
 
 QString BaseDataFixture::dump(const QString &table) const
 {
-    server::SqliteDb db = server::SqliteDb::open(dbPath(), server::SqliteDb::Mode::ReadOnly);
+    server::Database db = server::Database::open(dbPath(), server::Database::Mode::ReadOnly);
     auto q = db.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table));
     QStringList lines;
     while (q.step()) {

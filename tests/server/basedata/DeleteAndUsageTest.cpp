@@ -2,7 +2,7 @@
 // with it, administrators' rows are never deleted, components never contain themselves.
 #include "BaseDataFixture.h"
 
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -75,7 +75,7 @@ TEST_F(DeleteAndUsageTest, AUniqueCodeIsInUseWhenADocumentLineHoldsIt)
     ASSERT_EQ(code.result, 0) << code.message.toStdString();
     EXPECT_EQ(usage(GoodsUniqueCodeModule, code.key).result, 0);
     {
-        server::SqliteDb db = server::SqliteDb::open(dbPath());
+        server::Database db = server::Database::open(dbPath());
         db.exec("INSERT INTO PurchaseOrderDetail (OrderNo, SerialNo, UniqueCode) VALUES (5, 1, 'UC-0001')");
     }
     const Reply used = usage(GoodsUniqueCodeModule, code.key);

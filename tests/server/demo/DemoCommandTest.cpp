@@ -1,7 +1,7 @@
 // `tessaro-server demo`: the demo company it builds, the logins, a second run, --replace and
 // --goods, the passwords from the settings.
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -19,8 +19,8 @@ class DemoDb
 {
 public:
     explicit DemoDb(const test::ServerProcess &server)
-        : m_db(server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/demo.db"), server::SqliteDb::Mode::ReadOnly)),
-          m_system(server::SqliteDb::open(server.dataDir() + QStringLiteral("/system.db"), server::SqliteDb::Mode::ReadOnly))
+        : m_db(server::Database::open(server.dataDir() + QStringLiteral("/accountsets/demo.db"), server::Database::Mode::ReadOnly)),
+          m_system(server::Database::open(server.dataDir() + QStringLiteral("/system.db"), server::Database::Mode::ReadOnly))
     {
     }
 
@@ -55,14 +55,14 @@ public:
     }
 
 private:
-    static std::int64_t number(server::SqliteDb &db, const QString &sql)
+    static std::int64_t number(server::Database &db, const QString &sql)
     {
         auto q = db.prepare(sql);
         return q.step() ? q.int64(0) : -1;
     }
 
-    server::SqliteDb m_db;
-    server::SqliteDb m_system;
+    server::Database m_db;
+    server::Database m_system;
 };
 
 // Checks that hold for any goods count: the SKUs, sizes and stock agree with the goods.

@@ -3,7 +3,7 @@
 #include "core/data/Currency.h"
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 #include <QDateTime>
@@ -208,20 +208,20 @@ void DocumentFixture::set(DataSet &data, const QString &field, const QVariant &v
 
 QString DocumentFixture::scalar(const QString &sql) const
 {
-    server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
+    server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
     auto q = db.prepare(sql);
     return q.step() ? (q.isNull(0) ? QStringLiteral("<null>") : q.text(0)) : QStringLiteral("<none>");
 }
 
 void DocumentFixture::exec(const QString &sql) const
 {
-    server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
+    server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
     db.exec(sql.toUtf8().constData());
 }
 
 QString DocumentFixture::dump(const QString &table) const
 {
-    server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
+    server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
     auto q = db.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table));
     QStringList rows;
     while (q.step()) {

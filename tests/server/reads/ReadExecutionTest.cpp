@@ -3,7 +3,7 @@
 #include "core/data/PackData.h"
 #include "server/reads/ReadExecution.h"
 #include "server/rpc/RpcRefusal.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -24,15 +24,15 @@ protected:
         m_path = m_dir.file(u"set.db"_qs);
         m_system = m_dir.file(u"system.db"_qs);
         makeDatabase(m_path, 2000);
-        SqliteDb sys = SqliteDb::open(m_system, SqliteDb::Mode::ReadWriteCreate);
+        Database sys = Database::open(m_system, Database::Mode::ReadWriteCreate);
         sys.exec("CREATE TABLE Module (ModuleNo int, ModuleName nvarchar(3072)); INSERT INTO Module VALUES (1, 'frmModule')");
     }
 
     static void makeDatabase(const QString &path, int rows)
     {
-        SqliteDb db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+        Database db = Database::open(path, Database::Mode::ReadWriteCreate);
         db.exec("CREATE TABLE T (No int, Name nvarchar(3072), Password varchar(255))");
-        SqliteTransaction tx(db);
+        Transaction tx(db);
         auto st = db.prepare("INSERT INTO T VALUES (?, ?, ?)");
         for (int i = 1; i <= rows; ++i) {
             st.reset();
@@ -85,7 +85,7 @@ TEST_F(ReadExecutionTest, OnlyOneSelectRuns)
     for (const QString &sql : refused)
         EXPECT_FALSE(refusal(sql).isEmpty()) << sql.toStdString();
     EXPECT_EQ(run(u"select count(*) from T"_qs).rows, 1);
-    SqliteDb db = SqliteDb::open(m_path, SqliteDb::Mode::ReadOnly);
+    Database db = Database::open(m_path, Database::Mode::ReadOnly);
     auto q = db.prepare("select count(*) from T");
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.int64(0), 2000);

@@ -64,10 +64,10 @@ QString ReadServer::databasePath() const
     return const_cast<ServerProcess &>(m_server).dataDir() + QStringLiteral("/accountsets/reads.db");
 }
 
-server::SqliteDb &ReadServer::db()
+server::Database &ReadServer::db()
 {
     if (!m_db)
-        m_db = std::make_unique<server::SqliteDb>(server::SqliteDb::open(databasePath()));
+        m_db = std::make_unique<server::Database>(server::Database::open(databasePath()));
     return *m_db;
 }
 

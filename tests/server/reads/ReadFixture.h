@@ -4,7 +4,7 @@
 #include "core/metadata/ModuleRegistry.h"
 #include "core/protocol/RpcTransport.h"
 #include "core/sql/SqlDialect.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 
 #include <QString>
@@ -32,7 +32,7 @@ public:
     ServerProcess &process() { return m_server; }
     QString databasePath() const;
     // A write connection to the account set's database (rows filled by the tests).
-    server::SqliteDb &db();
+    server::Database &db();
 
     // Inserts a row of a module table (1 or 2): values by column name.
     void insert(const QString &moduleCode, int tableNo, const QVariantMap &values);
@@ -48,7 +48,7 @@ private:
     ServerProcess m_server;
     std::unique_ptr<protocol::RpcTransport> m_rpc;
     std::int64_t m_session = 0;
-    std::unique_ptr<server::SqliteDb> m_db;
+    std::unique_ptr<server::Database> m_db;
     bool m_ok = false;
     QString m_error;
 };

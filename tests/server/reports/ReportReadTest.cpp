@@ -9,7 +9,7 @@
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 #include <QDateTime>
@@ -60,7 +60,7 @@ protected:
 
     QString scalar(const QString &sql)
     {
-        server::SqliteDb db = server::SqliteDb::open(s_demo->accountSetPath(), server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(s_demo->accountSetPath(), server::Database::Mode::ReadOnly);
         auto q = db.prepare(sql);
         return q.step() ? q.text(0) : QString();
     }
@@ -126,7 +126,7 @@ TEST_F(ReportReadTest, GroupedSumsEqualADirectAggregateOverTheDocuments)
     ASSERT_TRUE(s_demo->ok()) << s_demo->error().toStdString();
     const int saleReport = shippedModules().GetModuleByCode(u"frmReportSaleOrder")->ModuleNo;
     auto direct = [&](const QString &key, const QString &where) {
-        server::SqliteDb db = server::SqliteDb::open(s_demo->accountSetPath(), server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(s_demo->accountSetPath(), server::Database::Mode::ReadOnly);
         auto q = db.prepare(QStringLiteral("SELECT %1, sum(d.Amount) FROM SaleOrderDetail d JOIN SaleOrder m ON m.OrderNo = d.OrderNo "
                                            "WHERE %2 GROUP BY 1").arg(key, where.isEmpty() ? QStringLiteral("1=1") : where));
         QStringList out;

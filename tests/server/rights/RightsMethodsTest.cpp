@@ -1,6 +1,6 @@
 // Creating employees' right rows: administrators only, idempotent, disabled by default.
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -20,7 +20,7 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
     ASSERT_EQ(test::createAccountSet(rpc, QStringLiteral("rights"), QStringLiteral("pw")), QString());
     const QString dbPath = server.dataDir() + QStringLiteral("/accountsets/rights.db");
     {
-        server::SqliteDb db = server::SqliteDb::open(dbPath);
+        server::Database db = server::Database::open(dbPath);
         db.exec("INSERT INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, SystemFlag, StopFlag, Password) "
                 "VALUES (2, '0002', '营业员', 1, 0, 0, '')");
     }
@@ -50,21 +50,21 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
 
     // An employee stopped while logged in loses its rights at once.
     {
-        server::SqliteDb w = server::SqliteDb::open(dbPath);
+        server::Database w = server::Database::open(dbPath);
         w.exec("INSERT INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, SystemFlag, StopFlag, Password) "
                "VALUES (3, '0003', '副管理员', 1, 1, 0, '')");
     }
     const std::int64_t deputy = login(3);
     EXPECT_EQ(insertRights(deputy, 2), 200);
     {
-        server::SqliteDb w = server::SqliteDb::open(dbPath);
+        server::Database w = server::Database::open(dbPath);
         w.exec("UPDATE Employee SET StopFlag=1 WHERE EmployeeNo=3");
     }
     // ... and its session ends with the refusal.
     EXPECT_EQ(callMethod(rpc, "ServerInsertEmployeeModuleRight", {Value::fromInteger(2)}, deputy).httpStatus, 403);
     EXPECT_EQ(callMethod(rpc, "ServerInsertEmployeeModuleOperationRight", {Value::fromInteger(2)}, deputy).httpStatus, 401);
 
-    server::SqliteDb db = server::SqliteDb::open(dbPath, server::SqliteDb::Mode::ReadOnly);
+    server::Database db = server::Database::open(dbPath, server::Database::Mode::ReadOnly);
     auto count = [&](const char *sql) {
         auto q = db.prepare(sql);
         return q.step() ? q.int64(0) : -1;

@@ -7,7 +7,7 @@
 #include "core/protocol/MethodCatalogue.h"
 #include "core/protocol/WireCodec.h"
 #include "server/app/ServerSettings.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 #include <QDir>
@@ -129,7 +129,7 @@ TEST(AccountSetGuards, OnlyAdministratorsWriteTheRightsTablesAndLoginColumns)
                   .arg(demo.systemDbPath()));
     {
         // The grant is there: only the administrators' rule stands in the way below.
-        server::SqliteDb db = server::SqliteDb::open(demo.accountSetPath(), server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(demo.accountSetPath(), server::Database::Mode::ReadOnly);
         auto q = db.prepare(QStringLiteral("SELECT count(*) FROM EmployeeModuleOperationRight WHERE EmployeeNo = 4 AND ModuleNo = %1 AND EnabledFlag <> 0")
                                 .arg(EmployeeRightModuleNo));
         ASSERT_TRUE(q.step());

@@ -4,7 +4,7 @@
 #include "core/sql/SqlDialect.h"
 #include "server/accounts/DataFolder.h"
 #include "server/metadata/ServerMetadata.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/systemdata/SystemDataStore.h"
 #include "support/TempDir.h"
 #include "support/TestCalls.h"
@@ -101,7 +101,7 @@ protocol::CallOutcome DemoServer::read(std::int64_t code, int moduleNo, const QS
 
 void DemoServer::exec(const QString &sql)
 {
-    server::SqliteDb db = server::SqliteDb::open(accountSetPath());
+    server::Database db = server::Database::open(accountSetPath());
     db.exec(sql.toUtf8().constData());
 }
 

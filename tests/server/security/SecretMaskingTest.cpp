@@ -9,7 +9,7 @@
 #include "server/reads/ReadAccess.h"
 #include "server/reads/ReadExecution.h"
 #include "server/rpc/RpcRefusal.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TempDir.h"
 #include "support/TestCalls.h"
 
@@ -150,7 +150,7 @@ TEST(SecretMasking, TheReadConnectionNeverReachesTheSessionsOrTheRegistry)
     ASSERT_TRUE(folder.prepare().isEmpty());
     const QString books = dir.path() + QStringLiteral("/books.db");
     {
-        server::SqliteDb db = server::SqliteDb::open(books, server::SqliteDb::Mode::ReadWriteCreate);
+        server::Database db = server::Database::open(books, server::Database::Mode::ReadWriteCreate);
         db.exec("CREATE TABLE Goods (GoodsNo INTEGER, Price REAL)");
         db.exec("INSERT INTO Goods VALUES (1, 9.5)");
     }

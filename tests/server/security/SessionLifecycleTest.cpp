@@ -4,7 +4,7 @@
 #include "DemoServer.h"
 
 #include "core/data/PackData.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 #include <QFileInfo>
@@ -122,7 +122,7 @@ TEST(SessionLifecycle, TheDataFolderHoldsNoUsableCodeAndOnlyItsUserEntersIt)
     const std::int64_t code = demo.session(DemoAdministrator);
     ASSERT_GT(code, 0);
     {
-        server::SqliteDb db = server::SqliteDb::open(demo.systemDbPath(), server::SqliteDb::Mode::ReadOnly);
+        server::Database db = server::Database::open(demo.systemDbPath(), server::Database::Mode::ReadOnly);
         auto q = db.prepare("SELECT * FROM session");
         int rows = 0;
         while (q.step()) {

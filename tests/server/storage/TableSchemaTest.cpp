@@ -1,5 +1,5 @@
 #include "server/storage/QueryPacket.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "server/storage/TableSchema.h"
 
 #include "core/data/Packet.h"
@@ -25,7 +25,7 @@ TableSpec goodsSpec()
 TEST(TableSchemaTest, CreatesThenAddsColumnsKeepingRows)
 {
     test::TempDir dir;
-    SqliteDb db = SqliteDb::open(dir.file(QStringLiteral("a.db")), SqliteDb::Mode::ReadWriteCreate);
+    Database db = Database::open(dir.file(QStringLiteral("a.db")), Database::Mode::ReadWriteCreate);
     EXPECT_EQ(syncTables(db, {goodsSpec()}), QStringList{QStringLiteral("created table Goods")});
     db.exec("INSERT INTO Goods VALUES (1, 'G-1', 12.345, '2024-02-29 13:05:00')");
 
@@ -50,7 +50,7 @@ TEST(TableSchemaTest, CreatesThenAddsColumnsKeepingRows)
 TEST(TableSchemaTest, RefusesNamesThatAreNotPlainIdentifiers)
 {
     test::TempDir dir;
-    SqliteDb db = SqliteDb::open(dir.file(QStringLiteral("a.db")), SqliteDb::Mode::ReadWriteCreate);
+    Database db = Database::open(dir.file(QStringLiteral("a.db")), Database::Mode::ReadWriteCreate);
     const char *badNames[] = {"Goods; DROP TABLE x", "a\"b", "1abc", "", "名称"};
     for (const char *n : badNames) {
         TableSpec t = goodsSpec();

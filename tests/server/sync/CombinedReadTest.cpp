@@ -1,7 +1,7 @@
 // Combined reads: rows and reference changes in one reply of nested packets.
 #include "core/data/PackData.h"
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -52,7 +52,7 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
                   .reply.result.toInteger(),
               0);
     {
-        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/comb.db"));
+        server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/comb.db"));
         db.exec("INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1,'01','衬衫');"
                 "INSERT INTO Goods(GoodsNo, GoodsCode, GoodsName, GoodsTypeNo) VALUES (1,'G1','男士衬衫',1),(2,'G2','女士衬衫',1);"
                 "INSERT INTO PurchaseOrder(OrderNo, SupplierNo) VALUES (5, NULL);"

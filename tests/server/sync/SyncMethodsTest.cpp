@@ -1,7 +1,7 @@
 // Record-level synchronisation through a real server: changes, deletions and the same-second rule.
 #include "core/data/PackData.h"
 #include "core/protocol/RpcTransport.h"
-#include "server/storage/SqliteDb.h"
+#include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
 
@@ -40,7 +40,7 @@ protected:
     // Another writer: straight into the account set's database, as any server write would.
     void exec(const char *sql)
     {
-        server::SqliteDb db = server::SqliteDb::open(server.dataDir() + QStringLiteral("/accountsets/sync.db"));
+        server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/sync.db"));
         db.exec(sql);
     }
 
