@@ -728,17 +728,21 @@ bool Filler::embedImages()
     QSet<QString> taken;
     pugi::xml_node root = m_sheet.document_element();
 
-    // The sheet's relationships, created when the sheet has none.
+    // A part's relationships as stored, or new and empty when it has none; false when damaged.
+    auto openRels = [&](const QString &relsPart, pugi::xml_document &rels) {
+        if (m_zip.contains(relsPart)) {
+            const auto xml = m_zip.read(relsPart, &error);
+            return xml && loadXml(rels, *xml);
+        }
+        rels.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
+        rels.append_child("Relationships").append_attribute("xmlns").set_value(RelsNs);
+        return true;
+    };
+
     const QString sheetRelsPart = relsPartOf(m_sheetPart);
     pugi::xml_document sheetRels;
-    if (m_zip.contains(sheetRelsPart)) {
-        const auto xml = m_zip.read(sheetRelsPart, &error);
-        if (!xml || !loadXml(sheetRels, *xml))
-            return fail(QStringLiteral("the sheet's relationships are damaged"));
-    } else {
-        sheetRels.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-        sheetRels.append_child("Relationships").append_attribute("xmlns").set_value(RelsNs);
-    }
+    if (!openRels(sheetRelsPart, sheetRels))
+        return fail(QStringLiteral("the sheet's relationships are damaged"));
 
     pugi::xml_document contentTypes;
     const auto typesXml = m_zip.read(QStringLiteral("[Content_Types].xml"), &error);
@@ -792,14 +796,8 @@ bool Filler::embedImages()
 
     const QString drawingRelsPart = relsPartOf(drawingPart);
     pugi::xml_document drawingRels;
-    if (m_zip.contains(drawingRelsPart)) {
-        const auto xml = m_zip.read(drawingRelsPart, &error);
-        if (!xml || !loadXml(drawingRels, *xml))
-            return fail(QStringLiteral("the drawing's relationships are damaged"));
-    } else {
-        drawingRels.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-        drawingRels.append_child("Relationships").append_attribute("xmlns").set_value(RelsNs);
-    }
+    if (!openRels(drawingRelsPart, drawingRels))
+        return fail(QStringLiteral("the drawing's relationships are damaged"));
     // Shape ids must be unique within the drawing.
     int shapeId = 0;
     for (pugi::xml_node anchor : drawing.document_element().children()) {

@@ -87,7 +87,7 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
     // Audited documents in the order they were audited: first the audited documents that moved
     // nothing (a plan: they change no value, and the documents that finish them need them
     // audited), then by their first journal line.
-    QList<Audited> order;
+    QList<Audited> order, quiet;
     QSet<QString> seen;
     {
         auto q = scratch.prepare(QStringLiteral("SELECT ModuleNo, OrderNo FROM AuditJournal GROUP BY ModuleNo, OrderNo ORDER BY min(%1)")
@@ -118,15 +118,9 @@ AuditVerification verifyAccountSet(ServerContext &server, const QString &databas
                                           t.auditDateColumn.isEmpty() ? quotedName(t.orderNoColumn) : quotedName(t.auditDateColumn)));
         while (q.step())
             if (!seen.contains(QStringLiteral("%1/%2").arg(m->ModuleNo).arg(q.int64(0))))
-                order.append({m->ModuleNo, q.int64(0)});
+                quiet.append({m->ModuleNo, q.int64(0)});
     }
-    // Move the quiet documents (appended after the journal's) to the front.
-    {
-        const qsizetype journaled = seen.size();
-        QList<Audited> quiet = order.mid(journaled);
-        order.resize(journaled);
-        order = quiet + order;
-    }
+    order = quiet + order;
     v.documents = int(order.size());
 
     // Every cell the audits touched, as stored now.

@@ -64,7 +64,7 @@ public:
         loadSkus();
         if (m_skus.isEmpty())
             return;
-        document(InitializeAccountAmountOrder, at(first.addDays(-1), 8), {}, {},
+        document(InitializeAccountAmountOrder, at(first.addDays(-1), 8), {},
                  [&](DataSet &detail) {
                      accountLine(detail, 1, 1, cents(5'000'000));
                      accountLine(detail, 2, 2, cents(20'000'000));
@@ -119,7 +119,7 @@ private:
         // The SKUs of the last goods (the first ones stay as the demo made them, without documents).
         Statement q = m_db.prepare(QStringLiteral("SELECT s.GoodsNo, s.ColorNo, s.SizeNo, g.PurchasePrice, g.RetailPrice "
                                                         "FROM %1 s JOIN %2 g ON g.GoodsNo = s.GoodsNo "
-                                                        "ORDER BY s.GoodsNo DESC, s.ColorNo, s.SizeNo LIMIT 60")
+                                                        "ORDER BY s.GoodsNo DESC, s.ColorNo DESC, s.SizeNo DESC LIMIT 60")
                                              .arg(quotedName(tableOf("frmGoodsSKU")), quotedName(tableOf("frmGoods"))));
         while (q.step()) {
             Sku s;
@@ -201,11 +201,10 @@ private:
 
     // Saves a new document (master values, then the lines the filler adds) and audits it.
     template<typename Fill>
-    qint64 document(int moduleNo, const QDateTime &date, const QHash<QString, QVariant> &values, const QStringList &masterColumns,
-                    Fill fillLines)
+    qint64 document(int moduleNo, const QDateTime &date, const QHash<QString, QVariant> &values, Fill fillLines)
     {
         const DocumentTarget target = resolveDocumentTarget(m_context, m_db, moduleNo);
-        QStringList columns = masterColumns;
+        QStringList columns;
         columns << target.orderNoColumn << target.orderDateColumn << QStringLiteral("Remark");
         for (auto it = values.begin(); it != values.end(); ++it)
             columns << it.key();
@@ -270,14 +269,14 @@ private:
             return;
         document(moduleNo, date,
                  {{partnerColumn, partner}, {QStringLiteral("WarehouseNo"), warehouse}, {QStringLiteral("Remark"), QStringLiteral("示例")}},
-                 {}, [&](DataSet &detail) { goodsLines(detail, lines); });
+                 [&](DataSet &detail) { goodsLines(detail, lines); });
     }
 
     void payment(int moduleNo, const QString &partnerColumn, qint64 partner, const QDateTime &date, Currency amount)
     {
         if (partner <= 0)
             return;
-        document(moduleNo, date, {{partnerColumn, partner}}, {}, [&](DataSet &detail) { accountLine(detail, 1, 2, amount); });
+        document(moduleNo, date, {{partnerColumn, partner}}, [&](DataSet &detail) { accountLine(detail, 1, 2, amount); });
     }
 
     void allocation(const QDateTime &sent, const QDateTime &received, const QList<Line> &lines)
@@ -285,12 +284,12 @@ private:
         if (lines.isEmpty())
             return;
         const qint64 out = document(AllocateOutOrder, sent, {{QStringLiteral("WarehouseNo"), 1}, {QStringLiteral("FinishWarehouseNo"), 2}},
-                                    {}, [&](DataSet &detail) { goodsLines(detail, lines); });
+                                    [&](DataSet &detail) { goodsLines(detail, lines); });
         if (out <= 0)
             return;
         document(AllocateInOrder, received,
                  {{QStringLiteral("ParentOrderNo"), out}, {QStringLiteral("WarehouseNo"), 1}, {QStringLiteral("FinishWarehouseNo"), 2}},
-                 {}, [&](DataSet &detail) { goodsLines(detail, lines, true); });
+                 [&](DataSet &detail) { goodsLines(detail, lines, true); });
     }
 
     // A count of a few SKUs of the shop: one piece fewer than the books say (lost or damaged).
@@ -309,7 +308,7 @@ private:
         }
         if (counted.isEmpty())
             return;
-        document(CheckInventoryOrder, date, {{QStringLiteral("WarehouseNo"), 2}}, {},
+        document(CheckInventoryOrder, date, {{QStringLiteral("WarehouseNo"), 2}},
                  [&](DataSet &detail) { goodsLines(detail, counted); });
     }
 

@@ -30,18 +30,9 @@ Currency sum(Currency a, Currency b)
     return *s;
 }
 
-Currency stored(Statement &q, int col)
+Currency stored(const Statement &q, int col)
 {
-    if (q.isNull(col))
-        return {};
-    const QString text = q.text(col).trimmed();
-    if (text.isEmpty())
-        return {};
-    if (const auto exact = Currency::parse(text))
-        return *exact;
-    if (const auto fromReal = Currency::parse(QString::number(q.real(col), 'f', 4)))
-        return *fromReal;
-    return {};
+    return q.currency(col).value_or(Currency());
 }
 
 QString storedMoment(const QDateTime &at)
@@ -69,10 +60,29 @@ Currency columnTotal(Database &db, const QString &table, const QString &column)
     return total;
 }
 
-// What the audited documents dated at or after `at` added to `column` of `table`, from the
-// journal: each document's kind tells its master table and date column.
-Currency changesSince(ServerContext &server, Database &db, const QString &table, const QString &column, const QString &at)
+// The balance of a column over a table before `begin` and before `end` (begin <= end): the
+// stored total less what the audited documents dated at or after each moment added, from the
+// journal (each document's kind tells its master table and date column). The table and the
+// journal are read once for both moments.
+struct Balances
 {
+    Currency beginning, ending;
+};
+
+Currency minus(Currency a, Currency b)
+{
+    const auto d = a.checkedSub(b);
+    if (!d)
+        throw RpcRefusal(422, QStringLiteral("金额超出范围。"));
+    return *d;
+}
+
+Balances balancesOf(ServerContext &server, Database &db, int moduleNo, const QString &column, const QString &begin,
+                    const QString &end)
+{
+    const QString table = tableOf(server, moduleNo);
+    if (table.isEmpty())
+        return {};
     AuditJournal::ensure(db);
     QList<int> modules;
     {
@@ -82,32 +92,26 @@ Currency changesSince(ServerContext &server, Database &db, const QString &table,
         while (q.step())
             modules << int(q.int64(0));
     }
-    Currency total;
+    Currency sinceBegin, sinceEnd;
     for (int moduleNo : modules) {
         const DocumentTarget target = resolveDocumentTarget(server, db, moduleNo);
         if (target.orderDateColumn.isEmpty())
             continue;
-        Statement q = db.prepare(QStringLiteral("SELECT j.Delta FROM AuditJournal j JOIN %1 m ON m.%2 = j.OrderNo "
-                                                      "WHERE j.ModuleNo = ? AND j.TargetTable = ? AND j.FieldName = ? "
-                                                      "AND j.Kind = 0 AND m.%3 >= ?")
-                                           .arg(quotedName(target.master.table), quotedName(target.orderNoColumn),
-                                                quotedName(target.orderDateColumn)));
-        q.bind(1, moduleNo).bind(2, table).bind(3, column).bind(4, at);
-        while (q.step())
-            total = sum(total, stored(q, 0));
+        Statement q = db.prepare(QStringLiteral("SELECT j.Delta, m.%3 >= ? FROM AuditJournal j JOIN %1 m ON m.%2 = j.OrderNo "
+                                                "WHERE j.ModuleNo = ? AND j.TargetTable = ? AND j.FieldName = ? "
+                                                "AND j.Kind = 0 AND m.%3 >= ?")
+                                     .arg(quotedName(target.master.table), quotedName(target.orderNoColumn),
+                                          quotedName(target.orderDateColumn)));
+        q.bind(1, end).bind(2, moduleNo).bind(3, table).bind(4, column).bind(5, begin);
+        while (q.step()) {
+            const Currency delta = stored(q, 0);
+            sinceBegin = sum(sinceBegin, delta);
+            if (q.int64(1) != 0)
+                sinceEnd = sum(sinceEnd, delta);
+        }
     }
-    return total;
-}
-
-Currency balanceBefore(ServerContext &server, Database &db, int moduleNo, const QString &column, const QString &at)
-{
-    const QString table = tableOf(server, moduleNo);
-    if (table.isEmpty())
-        return {};
-    const auto b = columnTotal(db, table, column).checkedSub(changesSince(server, db, table, column, at));
-    if (!b)
-        throw RpcRefusal(422, QStringLiteral("金额超出范围。"));
-    return *b;
+    const Currency now = columnTotal(db, table, column);
+    return {minus(now, sinceBegin).rounded(2), minus(now, sinceEnd).rounded(2)};
 }
 
 Currency salaryPayableBefore(ServerContext &server, Database &db, const QString &at)
@@ -162,30 +166,23 @@ void fixedAssetsBefore(ServerContext &server, Database &db, const QDateTime &at,
 
 }
 
-PositionBalances positionBalancesBefore(ServerContext &server, Database &db, const QDateTime &at)
-{
-    const QString moment = storedMoment(at);
-    PositionBalances b;
-    b.account = balanceBefore(server, db, AccountModuleNo, QStringLiteral("BalanceAmount"), moment).rounded(2);
-    b.receivable = balanceBefore(server, db, CustomerModuleNo, QStringLiteral("UnFinishAmount"), moment).rounded(2);
-    b.payable = balanceBefore(server, db, SupplierModuleNo, QStringLiteral("UnFinishAmount"), moment).rounded(2);
-    b.salaryPayable = salaryPayableBefore(server, db, moment).rounded(2);
-    fixedAssetsBefore(server, db, at, b.fixedAssets, b.depreciation);
-    b.fixedAssets = b.fixedAssets.rounded(2);
-    return b;
-}
-
 QList<PositionLine> financialPosition(ServerContext &server, Database &db, const QDateTime &begin, const QDateTime &end)
 {
-    const PositionBalances a = positionBalancesBefore(server, db, begin);
-    const PositionBalances z = positionBalancesBefore(server, db, end);
+    const QString from = storedMoment(begin), to = storedMoment(end);
+    const Balances account = balancesOf(server, db, AccountModuleNo, QStringLiteral("BalanceAmount"), from, to);
+    const Balances receivable = balancesOf(server, db, CustomerModuleNo, QStringLiteral("UnFinishAmount"), from, to);
+    const Balances payable = balancesOf(server, db, SupplierModuleNo, QStringLiteral("UnFinishAmount"), from, to);
+    Currency originalBegin, depreciationBegin, originalEnd, depreciationEnd;
+    fixedAssetsBefore(server, db, begin, originalBegin, depreciationBegin);
+    fixedAssetsBefore(server, db, end, originalEnd, depreciationEnd);
     return {
-        {QStringLiteral("AccountAmount"), true, a.account, z.account},
-        {QStringLiteral("ReceivableAmount"), true, a.receivable, z.receivable},
-        {QStringLiteral("FixedAssetsOriginalAmount"), true, a.fixedAssets, z.fixedAssets},
-        {QStringLiteral("FixedAssetsDepreciationAmount"), true, a.depreciation, z.depreciation},
-        {QStringLiteral("PayableAmount"), false, a.payable, z.payable},
-        {QStringLiteral("PayableSalaryAmount"), false, a.salaryPayable, z.salaryPayable},
+        {QStringLiteral("AccountAmount"), true, account.beginning, account.ending},
+        {QStringLiteral("ReceivableAmount"), true, receivable.beginning, receivable.ending},
+        {QStringLiteral("FixedAssetsOriginalAmount"), true, originalBegin.rounded(2), originalEnd.rounded(2)},
+        {QStringLiteral("FixedAssetsDepreciationAmount"), true, depreciationBegin, depreciationEnd},
+        {QStringLiteral("PayableAmount"), false, payable.beginning, payable.ending},
+        {QStringLiteral("PayableSalaryAmount"), false, salaryPayableBefore(server, db, from).rounded(2),
+         salaryPayableBefore(server, db, to).rounded(2)},
     };
 }
 

@@ -34,11 +34,5 @@ struct PositionLine
 // Amounts are exact and rounded to cents. docs/financial-position.md has the rules.
 QList<PositionLine> financialPosition(ServerContext &server, Database &db, const QDateTime &begin, const QDateTime &end);
 
-// The same computation for one moment: the balance of each code before `at`.
-struct PositionBalances
-{
-    Currency account, receivable, payable, salaryPayable, fixedAssets, depreciation;
-};
-PositionBalances positionBalancesBefore(ServerContext &server, Database &db, const QDateTime &at);
 
 }

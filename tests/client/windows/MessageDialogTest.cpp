@@ -8,6 +8,9 @@
 
 #include "client/windows/base/TranslateText.h"
 
+#include "client/app/WindowPicture.h"
+
+#include <QDir>
 #include <QPointer>
 
 namespace tessaro::test {
@@ -127,6 +130,9 @@ TEST_F(MessageDialogTest, ButtonsShowTheirWholeCaptionInTheInterfaceLanguage)
             }
             if (dialog->cancelButton()->isVisible())
                 cancelCaptions << dialog->cancelButton()->text();
+            // A picture of the English question with its own caption, for a person to look at.
+            if (inEnglish && cancelCaptions.size() == 2)
+                WindowPicture(dialog).save(QDir::temp().filePath(QStringLiteral("tessaro-question-dialog-en.png")), "PNG");
             keyThroughWindow(dialog, Qt::Key_Escape);
         });
         AskQuestion(QStringLiteral("删除吗？"));

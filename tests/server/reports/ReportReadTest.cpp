@@ -9,6 +9,7 @@
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
+#include "core/util/TDateTime.h"
 #include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
@@ -86,8 +87,15 @@ TEST_F(ReportReadTest, EveryReportModuleReadsOnTheDemoCompany)
     QStringList failures, filled;
     int reports = 0;
     for (const TModuleClass *m : shippedModules().modules()) {
-        if (!isReportModule(*m) || notRead.contains(m->ModuleCode))
+        if (!isReportModule(*m))
             continue;
+        if (notRead.contains(m->ModuleCode)) {
+            // Refused, never an empty success.
+            QString error;
+            report(m->ModuleNo, QString(), QString(), &error);
+            EXPECT_FALSE(error.isEmpty()) << m->ModuleCode.toStdString();
+            continue;
+        }
         ++reports;
         QString error;
         const DataSet rows = report(m->ModuleNo, QString(), QString(), &error);
@@ -119,6 +127,35 @@ QStringList sumsOf(const DataSet &rows, const QString &keyField, const QString &
         out << rows.keyText(r, k) + u'=' + Currency::parse(rows.keyText(r, s)).value_or(Currency()).toString();
     out.sort();
     return out;
+}
+
+// The statement of financial position: only for employees who may open it; on the demo the
+// opening cash and the unpaid trade show.
+TEST_F(ReportReadTest, TheFinancialPositionIsForThoseWhoMayOpenIt)
+{
+    ASSERT_TRUE(s_demo->ok()) << s_demo->error().toStdString();
+    const QDateTime now = QDateTime::currentDateTime();
+    auto position = [&](std::int64_t session) {
+        return s_demo->call("InterfaceGetStatementOfFinancialPosition",
+                            {Value::fromDateTime(toTDateTime(now.addMonths(-6))), Value::fromDateTime(toTDateTime(now.addDays(1)))},
+                            session);
+    };
+    EXPECT_EQ(position(s_demo->session()).httpStatus, 403) << "no employee logged in";
+    EXPECT_EQ(position(s_demo->session(DemoSalesperson)).httpStatus, 403) << "no right to open the report";
+    const auto out = position(s_demo->session(DemoAdministrator));
+    ASSERT_TRUE(out.ok()) << out.message.toStdString();
+    DataSet rows;
+    ASSERT_EQ(unpackDataSet(out.reply.result.toPacket(), rows), QString());
+    QStringList ending;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        ending << rows.keyText(r, 0) + u'=' + rows.keyText(r, 3);
+    // Before the demo's months nothing was there; at the end the cash and the partners' balances
+    // are the stored ones.
+    EXPECT_EQ(rows.keyText(0, 2), QStringLiteral("0")) << ending.join(u' ').toStdString();
+    EXPECT_EQ(Currency::parse(rows.keyText(0, 3)),
+              Currency::parse(scalar(QStringLiteral("SELECT printf('%.2f', sum(BalanceAmount)) FROM Account"))));
+    EXPECT_EQ(Currency::parse(rows.keyText(1, 3)),
+              Currency::parse(scalar(QStringLiteral("SELECT printf('%.2f', sum(UnFinishAmount)) FROM Customer"))));
 }
 
 TEST_F(ReportReadTest, GroupedSumsEqualADirectAggregateOverTheDocuments)
