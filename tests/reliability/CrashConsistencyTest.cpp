@@ -359,7 +359,7 @@ protected:
         }
         for (int i = 0; i < Clients; ++i) {
             const std::int64_t code = openSession(*rpc, QStringLiteral("crash"), QStringLiteral("pw"));
-            auto login = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code);
+            auto login = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code);
             ASSERT_TRUE(login.ok() && login.reply.result.toInteger() == 0) << login.message.toStdString();
             sessions.push_back(code);
         }

@@ -32,7 +32,7 @@ TEST(SessionTouchTest, SessionsTouchedAtOnceAreAllAnswered)
     for (int i = 0; i < Sessions; ++i) {
         codes.push_back(openSession(rpc, QStringLiteral("touch"), QStringLiteral("pw")));
         ASSERT_GT(codes.back(), 0);
-        auto login = callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, codes.back());
+        auto login = callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, codes.back());
         ASSERT_TRUE(login.ok()) << login.message.toStdString();
     }
     std::atomic<int> failed{0};

@@ -26,7 +26,7 @@ public:
     const ModuleRegistry &registry() const { return m_registry; }
 
     // Creates every table and the first rows: the account-set facts, employee 1 as
-    // administrator (no password yet), the company, a department, the default warehouse and
+    // administrator (with the set's administrator password), the company, a department, the default warehouse and
     // account, and the system parameters. Runs inside the caller's transaction.
     void create(Database &db, const NewAccountSet &set) const;
     // Adds what newer metadata has (tables, columns) to an existing account set. Returns the

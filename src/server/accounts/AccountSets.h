@@ -29,7 +29,8 @@ struct NewAccountSet
     QString contact;
     QString channel;
     AccountSetOptions options;
-    // The administrator's (employee 1) first password; empty: none.
+    // The administrator's (employee 1) first password; empty: none (only the demo company's
+    // default has none; creations by clients and by the command always give one).
     QString administratorPassword;
 };
 

@@ -73,11 +73,16 @@ void registerAccountSetMethods(MethodTable &t)
         const ServerSettings &settings = c.server().settings();
         if (!settings.allowClientCreate)
             return Value::fromString(QStringLiteral("服务器不允许客户端创建【账套】。"));
+        // The password also becomes the administrator's (employee 1) first password: an account
+        // set reachable from the network never starts with an administrator anybody can log in as.
+        if (c.text(u"strUserDatabasePassword").isEmpty())
+            return Value::fromString(QStringLiteral("请输入【账套】密码：它也是管理员（1号职员）的初始密码。"));
         if (!creationLimiter().allow(c.peer(), settings.clientCreatePerAddressPerHour, settings.clientCreatePerDay))
             return Value::fromString(QStringLiteral("创建【账套】过于频繁，请稍后再试。"));
         NewAccountSet set;
         set.name = c.text(u"strDatabaseName");
         set.password = c.text(u"strUserDatabasePassword");
+        set.administratorPassword = set.password;
         set.userName = c.text(u"strUserName");
         set.contact = c.text(u"strContactInformation");
         set.channel = c.text(u"strChannelOfHearingAbout");

@@ -43,7 +43,8 @@ protected:
             ASSERT_TRUE(openAccountSet(accountSet));
         }
         pointClient();
-        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+        // The demo's administrator has no password by default; a new account set's has the set's.
+        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, demo ? QString() : QStringLiteral("pw")), 0);
         loginState().EmployeeNo = 1;
         loginState().EmployeeSystemFlag = true;
         loginState().EmployeeCanViewFinance = true;

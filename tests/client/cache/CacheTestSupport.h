@@ -114,7 +114,8 @@ public:
         remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), proxy->port());
     }
 
-    // Creates an account set and opens a session for the client's calls.
+    // Creates an account set and opens a session for the client's calls. The account set's
+    // password "pw" is also its administrator's (employee 1) first password.
     bool openAccountSet(const QString &name)
     {
         protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
@@ -124,7 +125,7 @@ public:
         loginState().UserDatabaseCode = code;
         // Reads need an employee on the session: the administrator logs in as the login dialog does.
         return code > 0
-            && callMethod(rpc, "InterfaceEmployeeLogin", {protocol::Value::fromInteger(1), protocol::Value::fromString(QString())}, code)
+            && callMethod(rpc, "InterfaceEmployeeLogin", {protocol::Value::fromInteger(1), protocol::Value::fromString(QStringLiteral("pw"))}, code)
                        .reply.result.toInteger()
                    == 0;
     }

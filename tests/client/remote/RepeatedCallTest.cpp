@@ -38,7 +38,7 @@ TEST(RepeatedCallTest, ALostReplyDoesNotWriteTwice)
     ASSERT_EQ(ServerCheckDatabase(QStringLiteral("repeat"), QStringLiteral("pw"), code, publicKey, userName, color, size, shelfLife),
               QString());
     loginState().UserDatabaseCode = code;
-    ASSERT_EQ(InterfaceEmployeeLogin(1, QString()), 0);
+    ASSERT_EQ(InterfaceEmployeeLogin(1, QStringLiteral("pw")), 0);
 
     // The server writes the log line, the reply is lost, the wrapper tries again.
     proxy.clearRequests();

@@ -254,7 +254,7 @@ TEST_F(ServerMethodWrappersTest, ASaveShowsTheHintTextOfItsResultCode)
 {
     // The code comes from the server's own reply, rewritten by the proxy.
     ASSERT_GT(login(), 0);
-    ASSERT_EQ(InterfaceEmployeeLogin(1, QString()), 0);
+    ASSERT_EQ(InterfaceEmployeeLogin(1, SetPassword), 0);
     loginState().EmployeeNo = 1;
     // A new customer the server accepts; the proxy turns its result into the conflict code.
     DataSet record({*FieldDef::fromSqlType(QStringLiteral("CustomerCode"), QStringLiteral("varchar(255)")),

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(startServer()) << server.output().toStdString();
         ASSERT_TRUE(openAccountSet(QStringLiteral("parts")));
         pointClient();
-        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+        ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QStringLiteral("pw")), 0);
         loginState().EmployeeNo = 1;
         loginState().EmployeeSystemFlag = true;
         cache = std::make_unique<cache::SystemDataCache>(cacheFolder());

@@ -55,9 +55,10 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
                   .reply.result.toString(),
               QStringLiteral("13"));
 
-    // The administrator has no password until one is set.
+    // The administrator starts with the account set's password, never with none.
     EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("x")), 500);
-    EXPECT_EQ(employeeLogin(rpc, code, 1, QString()), 0);
+    EXPECT_EQ(employeeLogin(rpc, code, 1, QString()), 500);
+    EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("pw")), 0);
     auto modify = [&](const char *old, const char *now) {
         return callMethod(rpc, "InterfaceEmployeeModifyPassword",
                           {Value::fromInteger(1), Value::fromString(QString::fromUtf8(old)), Value::fromString(QString::fromUtf8(now))},
@@ -65,8 +66,9 @@ TEST(AccountSetCreationTest, CompleteAccountSetAndEmployeeLogin)
             .reply.result.toBoolean();
     };
     EXPECT_FALSE(modify("wrong", "n"));
-    EXPECT_TRUE(modify("", "管理员密码"));
-    EXPECT_EQ(employeeLogin(rpc, code, 1, QString()), 500);
+    EXPECT_FALSE(modify("", "n"));
+    EXPECT_TRUE(modify("pw", "管理员密码"));
+    EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("pw")), 500);
     EXPECT_EQ(employeeLogin(rpc, code, 1, QStringLiteral("管理员密码")), 0);
     EXPECT_EQ(employeeLogin(rpc, code, 99, QString()), 500) << "an unknown employee is told like a wrong password";
     // Another employee's password cannot be changed through this session.

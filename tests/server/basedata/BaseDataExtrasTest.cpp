@@ -52,7 +52,7 @@ TEST_F(BaseDataExtrasTest, AUserFieldIsSavedAndOutlivesAnUpgrade)
     rpc->close();
     server.stop();
     ASSERT_TRUE(server.start()) << server.output().toStdString();
-    admin = login(1);
+    admin = login(1, adminPassword());
     ASSERT_GT(admin, 0);
     const DataSet loaded = record(CustomerModule, "CustomerNo", added.key);
     DataSet edited = loaded;

@@ -15,8 +15,8 @@ void BaseDataFixture::SetUp()
 {
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     rpc = std::make_unique<protocol::RpcTransport>(QStringLiteral("127.0.0.1"), server.port());
-    ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("bd"), QStringLiteral("pw")), QString());
-    admin = login(1);
+    ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("bd"), adminPassword()), QString());
+    admin = login(1, adminPassword());
     ASSERT_GT(admin, 0);
 }
 
@@ -28,7 +28,7 @@ void BaseDataFixture::TearDown()
 
 std::int64_t BaseDataFixture::login(int employeeNo, const QString &password)
 {
-    const std::int64_t code = openSession(*rpc, QStringLiteral("bd"), QStringLiteral("pw"));
+    const std::int64_t code = openSession(*rpc, QStringLiteral("bd"), adminPassword());
     auto out = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(employeeNo), Value::fromString(password)}, code);
     return out.ok() && out.reply.result.toInteger() == 0 ? code : 0;
 }

@@ -48,8 +48,8 @@ struct Cell
     QVariant value;
 };
 
-// A real server with an account set "bd" whose administrator (employee 1, no password) is
-// logged in on the session `admin`.
+// A real server with an account set "bd" whose administrator (employee 1, with the account set's
+// password) is logged in on the session `admin`.
 class BaseDataFixture : public ::testing::Test
 {
 public:
@@ -66,6 +66,9 @@ public:
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The account set's password, also the administrator's first one.
+    static QString adminPassword() { return QStringLiteral("pw"); }
 
     // A new session with the employee logged in; 0 when the login is refused.
     std::int64_t login(int employeeNo, const QString &password = QString());

@@ -125,7 +125,7 @@ TEST_F(SaveBaseDataTest, TheSecondOfTwoClientsEditingOneRecordIsTold)
 {
     const QString key = addCustomer(QStringLiteral("C100"), QStringLiteral("共同客户"));
     const std::int64_t first = admin;
-    const std::int64_t second = login(1);
+    const std::int64_t second = login(1, adminPassword());
     ASSERT_GT(second, 0);
 
     const DataSet loadedByFirst = record(CustomerModule, "CustomerNo", key);

@@ -37,7 +37,7 @@ TEST_F(AuditConcurrencyTest, ConcurrentAuditsNeverOverdrawStock)
 
     std::vector<std::int64_t> sessions;
     for (int i = 0; i < Clients; ++i)
-        sessions.push_back(login(1));
+        sessions.push_back(login(1, adminPassword()));
     std::atomic<int> ready{0};
     std::vector<int> results(Clients, -1);
     std::vector<std::thread> threads;

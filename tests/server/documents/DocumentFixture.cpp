@@ -21,8 +21,8 @@ void DocumentFixture::SetUp()
     ASSERT_TRUE(server.start(level.isEmpty() ? QStringList() : QStringList{QStringLiteral("--log-level"), level}))
         << server.output().toStdString();
     rpc = std::make_unique<protocol::RpcTransport>(QStringLiteral("127.0.0.1"), server.port());
-    ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("doc"), QStringLiteral("pw")), QString());
-    admin = login(1);
+    ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("doc"), adminPassword()), QString());
+    admin = login(1, adminPassword());
     ASSERT_GT(admin, 0);
     exec(QStringLiteral("INSERT INTO Supplier(SupplierNo, SupplierCode, SupplierName) VALUES (1, 'S1', '甲供应商');"
                         "INSERT OR IGNORE INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES (1, 'C1', '甲客户');"
@@ -41,7 +41,7 @@ void DocumentFixture::TearDown()
 
 std::int64_t DocumentFixture::login(int employeeNo, const QString &password)
 {
-    const std::int64_t code = openSession(*rpc, QStringLiteral("doc"), QStringLiteral("pw"));
+    const std::int64_t code = openSession(*rpc, QStringLiteral("doc"), adminPassword());
     auto out = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(employeeNo), Value::fromString(password)}, code);
     return out.ok() && out.reply.result.toInteger() == 0 ? code : 0;
 }

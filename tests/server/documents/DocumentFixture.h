@@ -55,6 +55,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The account set's password, also the administrator's first one.
+    static QString adminPassword() { return QStringLiteral("pw"); }
+
     // A new session with the employee logged in; 0 when the login is refused.
     std::int64_t login(int employeeNo, const QString &password = QString());
 

@@ -54,7 +54,7 @@ ReadServer::ReadServer(const QStringList &serverArgs, const QString &settings)
     m_session = openSession(*m_rpc, QStringLiteral("reads"), QStringLiteral("pw"));
     // Reads need an employee: the administrator, as the client's login dialog does.
     m_ok = m_session > 0
-        && callMethod(*m_rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, m_session)
+        && callMethod(*m_rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, m_session)
                    .reply.result.toInteger()
                == 0;
 }

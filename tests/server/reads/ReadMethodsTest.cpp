@@ -192,13 +192,15 @@ TEST_F(ReadMethodsTest, FieldListTopAndOrdering)
 TEST_F(ReadMethodsTest, SecretsNeverLeaveTheServer)
 {
     const int employee = registry().ModuleNoOfCode(u"frmEmployee");
+    // Employee 1 has the account set's password; 2 has one, 3 none.
     s_server->insert(u"frmEmployee"_qs, 1, {{"EmployeeNo", 2}, {"EmployeeCode", "0002"}, {"EmployeeName", "乙"},
                                             {"Password", "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"}});
+    s_server->insert(u"frmEmployee"_qs, 1, {{"EmployeeNo", 3}, {"EmployeeCode", "0003"}, {"EmployeeName", "丙"}, {"Password", ""}});
     for (const QString &fields : {QString(), u"a.*"_qs}) {
         QString message;
         const auto ds = s_server->read(u"frmEmployee"_qs, 1, {}, {}, fields, u"a.EmployeeNo"_qs, &message);
         ASSERT_TRUE(ds) << message.toStdString();
-        EXPECT_EQ(columnTexts(*ds, u"Password"_qs), (QStringList{QString(), u"********"_qs})) << fields.toStdString();
+        EXPECT_EQ(columnTexts(*ds, u"Password"_qs), (QStringList{u"********"_qs, u"********"_qs, QString()})) << fields.toStdString();
     }
     auto table = s_server->call("InterfaceGetModuleTableData", {Value::fromInteger(employee), Value::fromString(QString())});
     ASSERT_TRUE(table.ok());

@@ -30,9 +30,9 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
         EXPECT_EQ(a, b);
         return a;
     };
-    auto login = [&](int employeeNo) {
+    auto login = [&](int employeeNo, const QString &password = QString()) {
         const std::int64_t code = test::openSession(rpc, QStringLiteral("rights"), QStringLiteral("pw"));
-        EXPECT_EQ(callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(employeeNo), Value::fromString(QString())}, code)
+        EXPECT_EQ(callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(employeeNo), Value::fromString(password)}, code)
                       .reply.result.toInteger(),
                   0);
         return code;
@@ -43,7 +43,7 @@ TEST(RightsMethodsTest, OnlyAdministratorsCreateRightRows)
     // A plain employee may not hand out rights, not even to itself.
     EXPECT_EQ(insertRights(login(2), 2), 403);
 
-    const std::int64_t admin = login(1);
+    const std::int64_t admin = login(1, QStringLiteral("pw"));
     EXPECT_EQ(insertRights(admin, 2), 200);
     EXPECT_EQ(insertRights(admin, 2), 200);
     EXPECT_EQ(insertRights(admin, 77), 400) << "an unknown employee";

@@ -49,7 +49,20 @@ TEST(AccountSetGuards, ClientCreationIsOffByDefaultAndLimitedWhenOn)
     writeSettings(server, "[accounts]\nallow_client_create=true\ncreate_per_address_per_hour=2\nmax_account_sets=5\n");
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    // An account set without a password is refused before it counts against the limit.
+    const QString blank = createAccountSet(rpc, QStringLiteral("blank"), QString());
+    EXPECT_TRUE(blank.contains(QStringLiteral("密码"))) << blank.toStdString();
+    EXPECT_FALSE(QFile::exists(server.dataDir() + QStringLiteral("/accountsets/blank.db")));
     EXPECT_EQ(createAccountSet(rpc, QStringLiteral("one"), QStringLiteral("pw")), QString());
+    // Its administrator (employee 1) starts with the account set's password, never with none.
+    const std::int64_t code = openSession(rpc, QStringLiteral("one"), QStringLiteral("pw"));
+    ASSERT_GT(code, 0);
+    auto adminLogin = [&](const QString &password) {
+        return callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(password)}, code)
+            .reply.result.toInteger();
+    };
+    EXPECT_NE(adminLogin(QString()), 0);
+    EXPECT_EQ(adminLogin(QStringLiteral("pw")), 0);
     EXPECT_EQ(createAccountSet(rpc, QStringLiteral("two"), QStringLiteral("pw")), QString());
     const QString third = createAccountSet(rpc, QStringLiteral("three"), QStringLiteral("pw"));
     EXPECT_TRUE(third.contains(QStringLiteral("频繁"))) << third.toStdString();

@@ -48,7 +48,7 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
     protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_EQ(test::createAccountSet(rpc, QStringLiteral("comb"), QStringLiteral("pw")), QString());
     const std::int64_t code = test::openSession(rpc, QStringLiteral("comb"), QStringLiteral("pw"));
-    ASSERT_EQ(callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code)
+    ASSERT_EQ(callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code)
                   .reply.result.toInteger(),
               0);
     {

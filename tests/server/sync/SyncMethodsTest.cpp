@@ -27,7 +27,7 @@ protected:
         code = test::openSession(*rpc, QStringLiteral("sync"), QStringLiteral("pw"));
         ASSERT_GT(code, 0);
         // Reads need an employee on the session: the administrator, as the login dialog does.
-        ASSERT_EQ(callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code)
+        ASSERT_EQ(callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code)
                       .reply.result.toInteger(),
                   0);
     }
@@ -111,10 +111,10 @@ TEST_F(SyncMethodsTest, ChangesAndDeletionsSinceADate)
 
 TEST_F(SyncMethodsTest, SecretsNeverTravel)
 {
-    auto modify = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code);
+    auto modify = callMethod(*rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code);
     ASSERT_EQ(modify.reply.result.toInteger(), 0);
     ASSERT_TRUE(callMethod(*rpc, "InterfaceEmployeeModifyPassword",
-                           {Value::fromInteger(1), Value::fromString(QString()), Value::fromString(QStringLiteral("秘密"))}, code)
+                           {Value::fromInteger(1), Value::fromString(QStringLiteral("pw")), Value::fromString(QStringLiteral("秘密"))}, code)
                     .reply.result.toBoolean());
     auto out = callMethod(*rpc, "InterfaceSyncModuleTable",
                           {Value::fromInteger(10003 /* frmEmployee */), Value::fromString(QStringLiteral("19700101 00:00:00")),

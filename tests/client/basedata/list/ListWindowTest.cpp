@@ -195,7 +195,7 @@ TEST_F(ListWindowTest, AnotherClientsChangeShowsAfterTheNextSearch)
     ASSERT_GT(session, 0);
     const qint64 mine = loginState().UserDatabaseCode;
     loginState().UserDatabaseCode = session;
-    ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QString()), 0);
+    ASSERT_EQ(remote::InterfaceEmployeeLogin(1, QStringLiteral("pw")), 0);
     DataSet loaded;
     ASSERT_EQ(decodePacket(remote::InterfaceGetModuleSqlData(list->module()->ModuleNo, 1, QStringLiteral(" and a.CustomerNo=") + key,
                                                              QString()),
