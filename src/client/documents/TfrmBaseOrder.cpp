@@ -18,6 +18,7 @@
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/controls/grid/GridColumns.h"
+#include "client/windows/controls/search/TDateSearchControl.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
@@ -138,7 +139,11 @@ void TfrmBaseOrder::InitForm()
 
     OpenDefaultOrderNo();
     // The list page comes first, searched once over the default date range.
-    SetDefaultDateRange(pnlOrderListSearchControl, OrderListModule->ModuleNo, 1, QStringLiteral("ThisMonth"), ListPrefix);
+    // (A list module without a date range search keeps its inputs empty.)
+    if (auto *date = qobject_cast<TDateSearchControl *>(FindControlOfField(pnlOrderListSearchControl, QStringLiteral("OrderDate"), ListPrefix));
+        date && date->dateEdit() && date->secondDateEdit())
+        SetDefaultDateRange(pnlOrderListSearchControl, date->field().ModuleNo, date->field().TableNo, QStringLiteral("ThisMonth"),
+                            ListPrefix);
     showPage(true);
     btnSearchOrderListClick();
 }
