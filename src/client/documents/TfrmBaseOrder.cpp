@@ -13,12 +13,14 @@
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/OperationBar.h"
 #include "client/windows/base/TranslateText.h"
-#include "client/windows/controls/DateRangeDefaults.h"
+#include "client/windows/dates/DateEditRange.h"
+#include "core/util/DateRangeRegistry.h"
 #include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/controls/TFieldControl.h"
 #include "client/windows/controls/grid/GridColumns.h"
 #include "client/windows/controls/search/TDateSearchControl.h"
+#include "client/windows/controls/widgets/TDateEditBox.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
@@ -27,6 +29,7 @@
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/ModuleRegistry.h"
+#include "core/metadata/Vocabulary.h"
 #include "core/sql/ConditionFilter.h"
 
 #include <QCheckBox>
@@ -141,9 +144,12 @@ void TfrmBaseOrder::InitForm()
     // The list page comes first, searched once over the default date range.
     // (A list module without a date range search keeps its inputs empty.)
     if (auto *date = qobject_cast<TDateSearchControl *>(FindControlOfField(pnlOrderListSearchControl, QStringLiteral("OrderDate"), ListPrefix));
-        date && date->dateEdit() && date->secondDateEdit())
-        SetDefaultDateRange(pnlOrderListSearchControl, date->field().ModuleNo, date->field().TableNo, QStringLiteral("ThisMonth"),
-                            ListPrefix);
+        date && date->dateEdit() && date->secondDateEdit()) {
+        TDatetimeRangeType range;
+        if (DateRangeRegistry::instance().rangeByCode(u"ThisMonth", range))
+            if (const auto span = rangeSpan(range, DateRangeReference()))
+                ApplyDateSpan(date->dateEdit(), date->secondDateEdit(), *span);
+    }
     showPage(true);
     btnSearchOrderListClick();
 }

@@ -34,7 +34,14 @@ QHash<QString, QVariant> typedValues(const TModuleClass &m, int tableNo, const D
             values.insert(name, QStringLiteral("1234567890"));
     };
     for (const TModuleFieldClass *f : CurrentModuleRegistry()->moduleFields(m.ModuleNo, tableNo)) {
-        if (!f->EditFlag || f->ReadOnlyFlag || f->FieldName == QLatin1String("SerialNo"))
+        if (f->FieldName == QLatin1String("SerialNo"))
+            continue;
+        // A required reference the row takes from elsewhere (a material's source) is chosen too.
+        if (f->RefModuleNo > 0 && f->RequiredFlag) {
+            for (const QString &key : f->keyFieldNames())
+                fill(key);
+        }
+        if (!f->EditFlag || f->ReadOnlyFlag)
             continue;
         if (f->RefModuleNo > 0) {
             for (const QString &key : f->keyFieldNames())
@@ -43,6 +50,11 @@ QHash<QString, QVariant> typedValues(const TModuleClass &m, int tableNo, const D
             fill(f->FieldName);
         }
     }
+    // The two sides of a transfer differ.
+    for (const QString &other : {m.ToAccountNoField, GetModuleByNo(m.PrimarySubModuleNo) && m.ModuleCode == QLatin1String("frmAllocateOutOrder")
+                                                         ? GetModuleByNo(m.PrimarySubModuleNo)->WarehouseNoField : QString()})
+        if (!other.isEmpty() && values.contains(other))
+            values.insert(other, 2);
     return values;
 }
 
