@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -119,6 +120,15 @@ void TfrmBaseOrder::InitForm()
     OrderListModule = m_module->ReportModuleNo > 0 ? GetModuleByNo(m_module->ReportModuleNo) : nullptr;
     if (!OrderListModule)
         OrderListModule = m_module;
+
+    // New rows are typed only where every key field of a row may be edited.
+    const QStringList keys = splitFieldNames(m_module->DetailUseKeyField);
+    QSet<QString> editable;
+    if (const ModuleRegistry *registry = CurrentModuleRegistry())
+        for (const TModuleFieldClass *f : registry->moduleFields(m_module->ModuleNo, 2))
+            if (keys.contains(f->FieldName) && !f->ReadOnlyFlag && f->EditFlag)
+                editable.insert(f->FieldName);
+    CanEditDetailUseKeyField = editable.size() == QSet<QString>(keys.begin(), keys.end()).size();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -614,6 +624,7 @@ void TfrmBaseOrder::updateButtons()
     in.canAddDetail = m.CanAddDetail;
     in.canDeleteDetail = m.CanDeleteDetail;
     in.hasDetail = m_doc->hasDetail();
+    in.canEditDetailUseKeyField = CanEditDetailUseKeyField;
     in.hasApprovalTable = !m.AuditProcedureTable.isEmpty();
     in.invoiceModuleNo = m.InvoiceModuleNo;
     in.rightAdd = GetOperationRight(QStringLiteral("add"));

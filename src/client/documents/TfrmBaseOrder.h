@@ -94,6 +94,8 @@ public:
     OrderDocument *document() const { return m_doc.get(); }
     const TModuleClass *module() const { return m_module; }
     const TModuleClass *OrderListModule = nullptr;
+    // Every key field of a detail row may be edited (gates the new-row button).
+    bool CanEditDetailUseKeyField = true;
     DataSet dtsOrderList;
     // The last document this employee created in this module (CopyLastValue defaults).
     DataSet dtsMain_LastSelfCreate;

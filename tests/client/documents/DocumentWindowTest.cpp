@@ -6,6 +6,7 @@
 #include "client/selection/LibraryLookup.h"
 #include "client/mainwindow/UnsavedDocuments.h"
 #include "client/windows/controls/TDataSource.h"
+#include "client/windows/messages/TfrmFloatMessage.h"
 
 #include <QComboBox>
 
@@ -288,6 +289,46 @@ TEST_F(DocumentWindowTest, PrintCountsAfterAPrintAndShowsIt)
     EXPECT_EQ(printed, 2);
     EXPECT_EQ(w->document()->printedCount(), 2);
     EXPECT_TRUE(w->btnPrint->text().startsWith(QStringLiteral("已打印(2)")));
+}
+
+}
+
+namespace {
+
+TEST_F(DocumentWindowTest, ARetailDocumentStartsWithTheFirstCustomer)
+{
+    addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C9")}, {QStringLiteral("CustomerName"), QStringLiteral("乙客户")}});
+    TfrmBaseOrder *w = openWindow("frmRetailOrder");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->btnExport) << "retail documents export nothing";
+    w->btnAddClick();
+    ASSERT_EQ(w->mode(), OrderMode::New);
+    LibraryLookup library;
+    const DataSet *customers = library.libraryTable(moduleOf("frmCustomer").ModuleNo);
+    ASSERT_TRUE(customers && customers->rowCount() > 0);
+    const QString field = moduleOf("frmRetailOrder").CustomerNoField;
+    EXPECT_EQ(cell(w->document()->master, field.toLatin1().constData()), customers->keyText(0, customers->fieldIndex(field)));
+}
+
+TEST_F(DocumentWindowTest, FinanceColumnsAreHiddenFromEmployeesWithoutTheRight)
+{
+    loginState().EmployeeSystemFlag = false;
+    loginState().EmployeeCanViewFinance = false;
+    loginState().EmployeeName = QStringLiteral("张三");
+    TfrmBaseOrder *w = openWindow("frmPurchaseOrder");
+    ASSERT_TRUE(w);
+    const int amount = w->dbgOrderDetail->gridColumn(QStringLiteral("Amount"));
+    ASSERT_GE(amount, 0);
+    EXPECT_TRUE(w->dbgOrderDetail->isColumnHidden(amount));
+    EXPECT_FALSE(w->dbgOrderDetail->isColumnHidden(w->dbgOrderDetail->gridColumn(QStringLiteral("Quantity"))));
+    ASSERT_TRUE(waitFor([] {
+        for (TfrmFloatMessage *m : floatMessagePool())
+            if (m->isVisible() && m->text().contains(QStringLiteral("权限名称:【允许查看财务字段】")))
+                return true;
+        return false;
+    }));
+    // Without rights nothing can be added.
+    EXPECT_FALSE(w->btnAdd->isEnabled());
 }
 
 }
