@@ -511,13 +511,7 @@ void TfrmBaseOrder::AfterOpenOrder()
 {
     setKeyFieldValue(m_doc->hasNumber() ? QString::number(m_doc->orderNo()) : QString());
     dsMain->setDataSet(&m_doc->master, 0);
-    if (m_doc->hasDetail()) {
-        dbgOrderDetail->setDataSet(&m_doc->detail);
-        SetupModuleGrid(dbgOrderDetail, m_module->ModuleNo, 2, true);
-        AssignGridColumnHotKeys(dbgOrderDetail, *m_module);
-        dbgOrderDetail->refresh();
-    }
-    maskFinanceFields();
+    bindDetailGrid();
     // The audit flag is red on pink while audited.
     if (TFieldControl *flag = FindControlOfField(this, m_module->AuditFlagField); flag && flag->input())
         flag->input()->setStyleSheet(m_doc->isAudited() ? QStringLiteral("color: red; background: rgb(255,200,200)") : QString());
@@ -533,6 +527,18 @@ void TfrmBaseOrder::AfterOpenOrder()
                                   : TranslateText("打印") + u' ' + printKey);
     SetMode(OrderMode::Browse);
     refreshMasterDisplay();
+}
+
+void TfrmBaseOrder::bindDetailGrid()
+{
+    // Binding the rows again resets the columns: titles, widths, footer sums and hot keys follow.
+    if (m_doc->hasDetail()) {
+        dbgOrderDetail->setDataSet(&m_doc->detail);
+        SetupModuleGrid(dbgOrderDetail, m_module->ModuleNo, 2, true);
+        AssignGridColumnHotKeys(dbgOrderDetail, *m_module);
+        dbgOrderDetail->refresh();
+    }
+    maskFinanceFields();
 }
 
 void TfrmBaseOrder::refreshMasterDisplay()
@@ -680,8 +686,7 @@ void TfrmBaseOrder::btnAddClick()
         m_doc->setMasterValue(m_module->NeedScanFlagField, remote::ServerOrderModuleDefaultNeedScanFlag(m_module->ModuleNo));
     setKeyFieldValue(QString());
     dsMain->setDataSet(&m_doc->master, 0);
-    dbgOrderDetail->setDataSet(&m_doc->detail);
-    dbgOrderDetail->refresh();
+    bindDetailGrid();
     SetMode(OrderMode::New);
     // The retail customer: the first record of the customer list.
     if (m_module->ModuleCode == QLatin1String("frmRetailOrder") && !m_module->CustomerNoField.isEmpty()) {
@@ -942,6 +947,52 @@ void TfrmBaseOrder::NavigateOrderNo(int direction)
     const qint64 current = m_doc->orderNo();
     const qint64 target = remote::ServerGetNavigateOrderNo(m_module->ModuleNo, auditFilter(), direction, current, creator, QString());
     OpenOrderNo(QString::number(target));
+}
+
+bool TfrmBaseOrder::ShowNewestDocument(const QString &how)
+{
+    if (!m_doc || (how != QLatin1String("show") && how != QLatin1String("edit")))
+        return false;
+    const bool edit = how == QLatin1String("edit");
+    const int creator = m_module->ModuleCode == QLatin1String("frmRetailOrder") && !loginState().EmployeeSystemFlag
+                            ? loginState().EmployeeNo : 0;
+    qint64 newest = edit ? remote::ServerGetNavigateOrderNo(m_module->ModuleNo, 1, 4, 0, creator, QString()) : 0;
+    if (newest > 0) {
+        ComboBoxAuditFlag->setCurrentIndex(1);
+        SwitchPageAndOpenOrderNo(QString::number(newest));
+        btnEditClick();
+        return m_mode == OrderMode::Edit;
+    }
+    newest = remote::ServerGetNavigateOrderNo(m_module->ModuleNo, 0, 4, 0, creator, QString());
+    if (newest <= 0)
+        return false;
+    ComboBoxAuditFlag->setCurrentIndex(0);
+    SwitchPageAndOpenOrderNo(QString::number(newest));
+    if (!edit)
+        return m_doc->orderNo() == newest;
+    // Every document is audited: a new one with the newest one's partner, warehouse and rows.
+    const OrderDocument source = *m_doc;
+    btnAddClick();
+    if (m_mode != OrderMode::New)
+        return false;
+    for (const QString &field : {m_module->SupplierNoField, m_module->CustomerNoField, m_module->WarehouseNoField})
+        if (!field.isEmpty() && source.masterValue(field).isValid())
+            m_doc->setMasterValue(field, source.masterValue(field));
+    completeFromLibrary(m_doc->master, m_module->ModuleNo, 1);
+    refreshMasterDisplay();
+    const QStringList keys = splitFieldNames(m_module->DetailUseKeyField);
+    for (int r = 0; r < source.detail.rowCount(); ++r) {
+        QHash<QString, QVariant> values;
+        for (int c = 0; c < source.detail.fieldCount(); ++c) {
+            const QString name = source.detail.field(c).name;
+            const TModuleFieldClass *f = source.detailField(name);
+            const bool typed = keys.contains(name) || (f && f->EditFlag && !f->ReadOnlyFlag && f->isTableColumn());
+            if (typed && !source.detail.isNull(r, c) && name != QLatin1String("SerialNo"))
+                values.insert(name, source.detail.value(r, c));
+        }
+        AddDetailRow(values);
+    }
+    return true;
 }
 
 void TfrmBaseOrder::ComboBoxAuditFlagChanged(int index)

@@ -88,6 +88,12 @@ public:
     qint64 CreateAndSaveOrder(const QHash<QString, QVariant> &masterValues, const QList<QHash<QString, QVariant>> &rows);
     EditOrder_RecordType OrderDataToEdit;
 
+    // Opens the newest document on the document page (pictures of the unattended start): "show"
+    // the newest of all; "edit" the newest unaudited one in edit mode or, when every document is
+    // audited, a new one with the newest one's partner, warehouse and rows (not saved). False when
+    // there is none or the word is neither.
+    bool ShowNewestDocument(const QString &how);
+
     // ---- state
     OrderMode mode() const { return m_mode; }
     bool isShowingOrderList() const { return IsShowingOrderList; }
@@ -143,6 +149,7 @@ private:
     void fillCopyLastValues();
     void focusFinding(int tableNo, const QString &field, int row);
     void refreshMasterDisplay();
+    void bindDetailGrid();
     void masterValueWritten(int column);
     void maskFinanceFields();
     QString orderText() const;

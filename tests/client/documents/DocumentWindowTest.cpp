@@ -74,6 +74,9 @@ TEST_F(DocumentWindowTest, PurchaseOrderIsTypedSavedAndReloaded)
     const int amount = w->document()->detailColumn(QStringLiteral("Amount"));
     EXPECT_EQ(w->dbgOrderDetail->visibleCurrencySum(qty), *Currency::fromUnits(5));
     EXPECT_EQ(w->dbgOrderDetail->visibleCurrencySum(amount), *Currency::fromUnits(45));
+    // The footer shows the sums and the titles are the captions, in the new document too.
+    EXPECT_EQ(Currency::parse(w->dbgOrderDetail->footerText(w->dbgOrderDetail->gridColumn(qty))), *Currency::fromUnits(5));
+    EXPECT_EQ(w->dbgOrderDetail->columnTitle(w->dbgOrderDetail->gridColumn(qty)), QStringLiteral("数量 (F2)"));
     EXPECT_EQ(money(w->document()->master, "TotalAmount"), *Currency::fromUnits(45));
 
     pressButtonKey(w, w->btnSave);
