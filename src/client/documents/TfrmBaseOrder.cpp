@@ -200,6 +200,14 @@ void TfrmBaseOrder::buildTopBar(QWidget *parent)
     ShowControlWhileNotInEditing = {btnFirstOrder, btnPreviousOrder, ComboBoxAuditFlag, btnNextOrder, btnLastOrder};
     btnExit = bar->addButton(QStringLiteral("btnExit"), TranslateText("退出") + QStringLiteral(" (Esc)"), 48, w);
     connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
+    // The number is the server's: shown, never typed.
+    lblOrderNo = new QLabel(bar);
+    lblOrderNo->setObjectName(QStringLiteral("lblOrderNo"));
+    QFont bold = lblOrderNo->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    lblOrderNo->setFont(bold);
+    lblOrderNo->setGeometry(bar->left() + 16, 6, 320, 26);
 }
 
 void TfrmBaseOrder::buildDocumentPage(QWidget *page)
@@ -228,6 +236,8 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
         btnExport = ops->addButton(QStringLiteral("btnExport"), TranslateText("导出") + fkey(), 36, w);
     btnExportReport = ops->addButton(QStringLiteral("btnExportReport"), TranslateText("导出"), 36, w);
     btnExportReport->hide();
+    m_operatingButtons = {btnEdit, btnDelete, btnCancel, btnSave, btnAuditProcedure, btnAudit, btnUnaudit, btnRefresh, btnPrint, btnExport};
+    m_operatingButtons.removeAll(nullptr);
     connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -327,6 +337,7 @@ void TfrmBaseOrder::buildMasterPanels()
         return p;
     };
     pnlMasterBaseField = panel(QStringLiteral("pnlMasterBaseField"), base);
+
     pnlMasterAuditField = panel(QStringLiteral("pnlMasterAuditField"), audit);
     pnlMasterField = panel(QStringLiteral("pnlMasterField"), others);
     if (pnlMasterAuditField)
@@ -668,6 +679,15 @@ void TfrmBaseOrder::updateButtons()
     pnlMasterBaseField->setVisible(s.basePanelVisible);
     pnlDetailOperating->setVisible(m_doc->hasDetail() && (m.CanAddDetail || m.CanDeleteDetail) && m_mode != OrderMode::Browse);
     dbgOrderDetail->setReadOnly(s.detailReadOnly);
+    // The shown buttons of the operating bar close up from the left.
+    int left = 0;
+    for (QPushButton *b : std::as_const(m_operatingButtons))
+        if (!b->isHidden()) {
+            b->move(left, b->y());
+            left += b->width() + 2;
+        }
+    lblOrderNo->setText(m_doc->hasNumber() ? TranslateText("单据编号") + QStringLiteral("【%1】").arg(m_doc->orderNo())
+                                            : QString());
     dsMain->setReadOnly(m_mode == OrderMode::Browse || !m_doc->hasRecord());
 }
 

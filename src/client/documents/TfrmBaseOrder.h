@@ -133,6 +133,7 @@ public:
     QWidget *pnlMasterBaseField = nullptr, *pnlMasterAuditField = nullptr, *pnlMasterField = nullptr;
     QWidget *pnlOrderListSearchControl = nullptr, *pnlDetailOperating = nullptr;
     TDataSource *dsMain = nullptr;
+    QLabel *lblOrderNo = nullptr;
 
 protected:
     void RearrangeControls() override;
@@ -167,6 +168,7 @@ private:
     QWidget *pnlOrderListContainer = nullptr;
     QWidget *m_masterArea = nullptr;
     QList<QWidget *> ShowControlWhileNotInEditing;
+    QList<QPushButton *> m_operatingButtons;
 };
 
 void RegisterDocumentWindowClass();
