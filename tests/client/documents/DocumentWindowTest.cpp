@@ -335,3 +335,53 @@ TEST_F(DocumentWindowTest, FinanceColumnsAreHiddenFromEmployeesWithoutTheRight)
 }
 
 }
+
+namespace {
+
+TEST_F(DocumentWindowTest, ADocumentInUseIsNotDeletedAndTheMessageNamesItsUser)
+{
+    // A purchase plan and a purchase order made from it.
+    const TModuleClass &plan = moduleOf("frmPurchasePlanOrder");
+    const TModuleClass &purchase = moduleOf("frmPurchaseOrder");
+    OrderDocument planDoc(plan);
+    ASSERT_EQ(planDoc.open(0), QString());
+    planDoc.startNew(QDateTime::currentDateTime(), 1);
+    planDoc.setMasterValue(plan.SupplierNoField, supplier.toInt());
+    planDoc.setMasterValue(plan.WarehouseNoField, 1);
+    planDoc.appendDetailRow({{QStringLiteral("GoodsNo"), goods[0].toInt()}, {QStringLiteral("ColorNo"), basics.red.toInt()},
+                             {QStringLiteral("SizeNo"), basics.sizes[0].toInt()}, {plan.QuantityField, 2}, {plan.PriceField, 10},
+                             {plan.AmountField, 20}});
+    const OrderSaveResult planSaved = SaveOrder(planDoc, 1);
+    ASSERT_TRUE(planSaved.saved) << planSaved.finding.message.toStdString();
+
+    TfrmBaseOrder *w = openWindow("frmPurchaseOrder");
+    ASSERT_TRUE(w);
+    const qint64 child = w->CreateAndSaveOrder({{QStringLiteral("SupplierNo"), supplier.toInt()}, {QStringLiteral("WarehouseNo"), 1},
+                                                {purchase.ParentOrderNoField, planSaved.orderNo}},
+                                               {line(0, 2)});
+    ASSERT_GT(child, 0) << w->OrderDataToEdit.Error.toStdString();
+
+    // Edit always reads the stored document first: a change saved elsewhere is there.
+    OrderDocument elsewhere(purchase);
+    ASSERT_EQ(elsewhere.open(child), QString());
+    elsewhere.setMasterValue(QStringLiteral("Remark"), QStringLiteral("别处改的"));
+    ASSERT_TRUE(SaveOrder(elsewhere, 1).saved);
+    w->btnEditClick();
+    EXPECT_EQ(cell(w->document()->master, "Remark"), QStringLiteral("别处改的"));
+    w->btnCancelClick();
+
+    TfrmBaseOrder *p = openWindow("frmPurchasePlanOrder");
+    ASSERT_TRUE(p);
+    p->SwitchPageAndOpenOrderNo(QString::number(planSaved.orderNo));
+    shownMessages.clear();
+    p->btnDeleteClick();
+    ASSERT_EQ(shownMessages.size(), 2) << shownMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(shownMessages[1].contains(TranslateText(purchase.ModuleName))) << shownMessages[1].toStdString();
+    EXPECT_TRUE(shownMessages[1].contains(QString::number(child))) << shownMessages[1].toStdString();
+    EXPECT_EQ(p->document()->orderNo(), planSaved.orderNo) << "the plan stays open";
+    OrderDocument still(plan);
+    ASSERT_EQ(still.open(planSaved.orderNo), QString());
+    EXPECT_TRUE(still.hasRecord());
+}
+
+}
