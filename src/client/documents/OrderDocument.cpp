@@ -1,5 +1,6 @@
 #include "client/documents/OrderDocument.h"
 
+#include "client/app/LoginState.h"
 #include "client/app/Modules.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/selection/LibraryLookup.h"
@@ -66,10 +67,13 @@ QString OrderDocument::open(qint64 orderNo)
 {
     // Reference modules are asked for their changes since now: the library brings its tables
     // up to date on its own, the document only needs its columns and rows.
-    const QString now = remote::ServerGetServerDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
     QStringList dates;
-    for (int i = 0; i < m_module->SyncRefModuleNoList.size(); ++i)
-        dates << now;
+    if (!m_module->SyncRefModuleNoList.isEmpty()) {
+        const QDateTime cached = loginState().ServerDateTime;
+        const QString now = (cached.isValid() ? cached : remote::ServerGetServerDateTime()).toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+        for (int i = 0; i < m_module->SyncRefModuleNoList.size(); ++i)
+            dates << now;
+    }
     const QByteArray reply = remote::InterfaceGetOrderModuleDataAndRefData(
         m_module->ModuleNo, false, orderNo, dates.join(u','), QString(), QString(), QString(), QString());
     if (reply.isNull())

@@ -118,7 +118,8 @@ void TfrmBaseOrder::InitForm()
     setWindowTitle(TranslateText(m_module->ModuleName));
     m_doc = std::make_unique<OrderDocument>(*m_module);
     OrderListModule = m_module->ReportModuleNo > 0 ? GetModuleByNo(m_module->ReportModuleNo) : nullptr;
-    if (!OrderListModule)
+    // A list module without fields cannot drive the list: the document module's own master does.
+    if (!OrderListModule || !CurrentModuleRegistry() || CurrentModuleRegistry()->moduleFields(OrderListModule->ModuleNo, 1).isEmpty())
         OrderListModule = m_module;
 
     // New rows are typed only where every key field of a row may be edited.

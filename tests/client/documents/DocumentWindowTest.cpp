@@ -5,10 +5,13 @@
 #include "client/documents/OrderSave.h"
 #include "client/selection/LibraryLookup.h"
 #include "client/mainwindow/UnsavedDocuments.h"
+#include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TDataSource.h"
+#include "client/windows/controls/TFieldControl.h"
 #include "client/windows/messages/TfrmFloatMessage.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 using namespace tessaro;
 using namespace tessaro::test;
@@ -382,6 +385,40 @@ TEST_F(DocumentWindowTest, ADocumentInUseIsNotDeletedAndTheMessageNamesItsUser)
     OrderDocument still(plan);
     ASSERT_EQ(still.open(planSaved.orderNo), QString());
     EXPECT_TRUE(still.hasRecord());
+}
+
+}
+
+namespace {
+
+TEST_F(DocumentWindowTest, TheListFiltersAsTypedAndADoubleClickOpensTheDocument)
+{
+    saveNew({1, 2}, QStringLiteral("春季补货"));
+    const qint64 wanted = saveNew({3}, QStringLiteral("秋季补货"));
+    TfrmBaseOrder *w = openWindow("frmPurchaseOrder");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isShowingOrderList());
+    ASSERT_EQ(w->dbgOrderList->visibleRows().size(), 2) << "one row per document";
+
+    // The list module's remark input ("备注").
+    TFieldControl *remark = nullptr;
+    for (TFieldControl *c : TFieldPanel::find(w->pnlOrderListSearchControl)->controls())
+        if (c->field().FieldCaption == QStringLiteral("备注") && !remark)
+            remark = c;
+    ASSERT_TRUE(remark);
+    auto *input = qobject_cast<QLineEdit *>(remark->input());
+    ASSERT_TRUE(input);
+    input->setText(QStringLiteral("秋季"));
+    ASSERT_EQ(w->dbgOrderList->visibleRows().size(), 1);
+    const int row = w->dbgOrderList->visibleRows()[0];
+    EXPECT_EQ(cell(w->dtsOrderList, "OrderNo", row), QString::number(wanted));
+
+    // A double-click on the row's first cell.
+    emit w->dbgOrderList->doubleClicked(w->dbgOrderList->model()->index(0, 0));
+    EXPECT_FALSE(w->isShowingOrderList());
+    EXPECT_EQ(w->document()->orderNo(), wanted);
+    input->clear();
+    EXPECT_EQ(w->dbgOrderList->visibleRows().size(), 2);
 }
 
 }
