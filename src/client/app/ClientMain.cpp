@@ -4,6 +4,7 @@
 #include "client/app/WindowPicture.h"
 #include "client/basedata/list/BaseDataEditRunner.h"
 #include "client/cache/BaseDataLibrary.h"
+#include "client/documents/TfrmBaseOrder.h"
 #include "client/login/LoginPresets.h"
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
@@ -75,7 +76,7 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule)
+                const QString &editModule, const QString &documentView)
 {
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
@@ -86,6 +87,11 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
         } else if (!OpenModuleForm(openModule, QString(), form)) {
             err() << "tessaro: the module " << openModule << " could not be opened\n";
             err().flush();
+        } else if (auto *document = qobject_cast<TfrmBaseOrder *>(form); document && !documentView.isEmpty()) {
+            if (!document->ShowNewestDocument(documentView)) {
+                err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
+                err().flush();
+            }
         }
     }
     if (screenshot.isEmpty())
@@ -161,6 +167,10 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("With --screenshot: also picture the edit window of this module's first record "
                                      "(file-edit.png)."),
                       QStringLiteral("code")});
+    parser.addOption({QStringLiteral("document"),
+                      QStringLiteral("With --open of a document module: \"show\" the newest document, or \"edit\" the "
+                                     "newest unaudited one."),
+                      QStringLiteral("show|edit")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -238,8 +248,9 @@ int clientMain(int argc, char *argv[])
     const QString openModule = parser.value(QStringLiteral("open"));
     const QString selectModule = parser.value(QStringLiteral("select"));
     const QString editModule = parser.value(QStringLiteral("edit"));
+    const QString documentView = parser.value(QStringLiteral("document"));
     QObject::connect(&main, &TfrmMain::started, &main,
-                     [&main, openModule, screenshot, unattended, selectModule, editModule](bool loggedIn) {
+                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -256,7 +267,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView);
     });
     if (unattended)
         main.show();

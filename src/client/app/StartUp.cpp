@@ -6,6 +6,7 @@
 #include "client/app/SeedCacheFiles.h"
 #include "client/basedata/BaseDataEditor.h"
 #include "client/basedata/list/TfrmBaseData.h"
+#include "client/documents/TfrmBaseOrder.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/SelectionHooks.h"
@@ -40,6 +41,7 @@ void RegisterWindowClasses()
     RegisterBaseDataEditClasses();
     InstallSelectionHooks();
     RegisterBaseDataListClass();
+    RegisterDocumentWindowClass();
     InstallBaseDataEditor();
 }
 
