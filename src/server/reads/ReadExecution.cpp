@@ -15,6 +15,7 @@
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
 #include "server/storage/TableSchema.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -296,7 +297,7 @@ void ensurePlaceholderTables(Database &db, const QString &path, const ModuleRegi
                         {sql::PlaceholderTable::CheckBoxColumn}};
     tables << TableSpec{sql::PlaceholderTable::Integer, {ColumnSpec{sql::PlaceholderTable::IntegerColumn, QStringLiteral("int")}},
                         {sql::PlaceholderTable::IntegerColumn}};
-    Transaction tx(db);
+    WriteTransaction tx(db);
     syncTables(db, tables);
     const Dialect &d = db.dialect();
     for (int v : {0, 1})
