@@ -16,7 +16,6 @@
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
 #include "server/storage/TableSchema.h"
-#include "server/rpc/WriteTransaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -305,7 +304,8 @@ void ensurePlaceholderTables(Database &db, const QString &path, const ModuleRegi
                         {sql::PlaceholderTable::CheckBoxColumn}};
     tables << TableSpec{sql::PlaceholderTable::Integer, {ColumnSpec{sql::PlaceholderTable::IntegerColumn, QStringLiteral("int")}},
                         {sql::PlaceholderTable::IntegerColumn}};
-    WriteTransaction tx(db);
+    // Its own transaction, never a part of a request's writes: the tables serve every read after.
+    Transaction tx(db);
     syncTables(db, tables);
     const Dialect &d = db.dialect();
     for (int v : {0, 1})

@@ -155,6 +155,16 @@ TEST_F(StoredRepliesTest, AWriteSentAgainAfterARestartIsAnsweredFromItsFirstRepl
     ASSERT_NO_FATAL_FAILURE(restart());
     // The client started again too: a new session of the same employee sends the same request.
     const std::int64_t again = session(1, QStringLiteral("pw"));
+    // The first module reads of the new process: one refused, the next served.
+    auto readWith = [&](const char *where) {
+        return rpc->call(*protocol::findMethod(u"InterfaceGetModuleSqlData"),
+                         {Value::fromInteger(653), Value::fromInt64(again), Value::fromInteger(12001), Value::fromInteger(1),
+                          Value::fromString(QString::fromLatin1(where)), Value::fromString(QString())},
+                         protocol::RpcTransport::newRequestId());
+    };
+    EXPECT_EQ(readWith("; drop table Customer").httpStatus / 100, 4);
+    const auto rows = readWith(" and 1=1");
+    EXPECT_EQ(rows.httpStatus, 200) << rows.message.toStdString();
     const auto repeat = saveCustomer(again, QStringLiteral("K1"), id);
     ASSERT_TRUE(repeat.ok()) << repeat.message.toStdString();
     EXPECT_EQ(repeat.reply.result.toInteger(), 0);
@@ -165,6 +175,7 @@ TEST_F(StoredRepliesTest, AWriteSentAgainAfterARestartIsAnsweredFromItsFirstRepl
     EXPECT_EQ(saveCustomer(again, QStringLiteral("K2"), id).httpStatus, 400);
     EXPECT_EQ(saveCustomer(session(2, QString()), QStringLiteral("K1"), id).httpStatus, 400);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Customer WHERE CustomerCode IN ('K1', 'K2')")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RequestReply")), QStringLiteral("1")) << "reads leave no replies";
 }
 
 TEST_F(StoredRepliesTest, AStartAddsTheTableToOlderAccountSetsAndDropsOldReplies)
