@@ -4,7 +4,8 @@
 // - no document is half-written (a master without its lines, lines without their master, an
 //   audit flag without its journal or a journal without the flag);
 // - `tessaro-server verify` finds the stock equal to what the audited documents give;
-// - a client's retry of a call it saw fail (same request id) stores nothing twice.
+// - a client's retry of a call it saw fail (same request id) stores nothing twice, also when the
+//   server was killed between the write and its reply.
 //
 // TESSARO_RELIABILITY_KILLS sets the number of kills (20 by default; the long run uses 300),
 // TESSARO_RELIABILITY_SEED the seed (1). The figures are printed at the end.
@@ -333,12 +334,12 @@ protected:
             if (n != QLatin1String("0"))
                 problems << QStringLiteral("%1: %2").arg(QLatin1String(rule.what), n);
         }
-        // Each remark is sent in one save: a second order with it is a retry that ran again. The
-        // first answers of requests are kept in memory only, so a retry after a restart of a save
-        // whose reply was lost stores it again (RetryAfterRestartIsNotStoredTwice shows it
-        // alone). Counted and printed until the ids are stored with the writes.
-        *duplicates = scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT Remark FROM PurchaseOrder GROUP BY Remark "
-                                                "HAVING count(*) > 1)")).toInt();
+        // Each remark is sent in one save: a second order with it is a retry that ran again.
+        const int twice = scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT Remark FROM PurchaseOrder GROUP BY Remark "
+                                                    "HAVING count(*) > 1)")).toInt();
+        *duplicates = twice;
+        if (twice > 0)
+            problems << QStringLiteral("orders stored twice: %1").arg(twice);
         return problems;
     }
 
@@ -417,7 +418,12 @@ TEST_F(CrashConsistencyTest, AcknowledgedWritesSurviveKillsAndNothingIsHalfWritt
             state.up = false;
         }
         server.kill();
-        problems = check(ledger, &checked, &duplicates);
+        try {
+            problems = check(ledger, &checked, &duplicates);
+        } catch (const std::exception &e) {
+            // Reported as a problem: the clients' threads are still to be joined.
+            problems << QStringLiteral("the check failed: %1").arg(QString::fromUtf8(e.what()));
+        }
         QString out, err;
         const int rc = server.runCommand({QStringLiteral("verify"), QStringLiteral("crash")}, {}, &out, &err);
         if (rc != 0)
@@ -456,10 +462,8 @@ TEST_F(CrashConsistencyTest, AcknowledgedWritesSurviveKillsAndNothingIsHalfWritt
 
 
 // A save whose reply was lost because the server died right after the commit, sent again with
-// the same request id after the restart, must give the first answer and store nothing more.
-// Fails today: the first answers live in the server's memory only (docs/reliability.md, Limits);
-// enable it with the ids stored in the write's own transaction.
-TEST_F(CrashConsistencyTest, DISABLED_RetryAfterRestartIsNotStoredTwice)
+// the same request id after the restart, gives the first answer and stores nothing more.
+TEST_F(CrashConsistencyTest, RetryAfterRestartIsNotStoredTwice)
 {
     ASSERT_NO_FATAL_FAILURE(prepare());
     const protocol::MethodInfo *save = protocol::findMethod(u"InterfaceApplyUpdateOrder");

@@ -1,5 +1,6 @@
 #include "core/sql/SqlParameter.h"
 
+#include "core/sql/SqlAmount.h"
 #include "core/sql/SqlLiteral.h"
 
 namespace tessaro::sql {
@@ -49,6 +50,18 @@ QVariant SqlParameter::toVariant() const
     case Type::DateTime: break;
     }
     return QVariant(text);
+}
+
+std::optional<Currency> exactAmount(const SqlParameter &p)
+{
+    if (p.type == SqlParameter::Type::Integer)
+        return Currency::fromUnits(p.integer);
+    if (p.type != SqlParameter::Type::Decimal)
+        return std::nullopt;
+    const qsizetype point = p.text.indexOf(u'.');
+    if (point >= 0 && p.text.size() - point - 1 > 4)
+        return std::nullopt; // parse() would round it
+    return Currency::parse(p.text);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/metadata/ModuleRegistry.h"
 #include "server/accounts/AccountSets.h"
+#include "server/rpc/StoredReplies.h"
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
 
@@ -111,6 +112,7 @@ int AccountSetSchema::pruneTombstones(Database &db, int retentionDays) const
 QStringList AccountSetSchema::upgrade(Database &db) const
 {
     db.exec(InfoTable);
+    StoredReplies::createTable(db);
     QStringList changes = syncTables(db, m_tables);
     for (const TableSpec &t : m_tables)
         if (isSynchronised(t))

@@ -3,6 +3,7 @@
 #include "core/data/PackData.h"
 #include "server/app/Log.h"
 #include "server/metadata/ServerMetadata.h"
+#include "server/rpc/StoredReplies.h"
 #include "server/security/PasswordHash.h"
 #include "server/storage/ThreadConnections.h"
 
@@ -73,6 +74,7 @@ QString ServerContext::prepare()
                 Transaction tx(db);
                 changes = m_schema->upgrade(db);
                 m_schema->pruneTombstones(db, m_settings.tombstoneRetentionDays);
+                StoredReplies::prune(db, m_settings.requestReplyRetentionDays);
                 tx.commit();
             }
             closeThreadConnection(path);

@@ -60,6 +60,9 @@ struct ServerSettings
     int syncOverlapSeconds = 60;
     // Tombstones of deleted rows are kept this long.
     int tombstoneRetentionDays = 365;
+    // The first replies of requests that wrote are kept this long in the account set, so that a
+    // request sent again (after a restart, from a queue) is answered instead of run twice.
+    int requestReplyRetentionDays = 30;
 
     int sessionIdleSeconds = 24 * 60 * 60;
     // A session ends this long after it was opened, however busy.

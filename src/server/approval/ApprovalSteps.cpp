@@ -11,6 +11,7 @@
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QMap>
 
@@ -132,7 +133,7 @@ int ApprovalSteps::save(const DataSet &original, const DataSet &edited)
     const QMap<qint64, Step> loaded = stepsOf(original);
     const QMap<qint64, Step> wanted = stepsOf(edited);
 
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     auto q = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE \"OrderNo\" = ? ORDER BY \"SerialNo\"").arg(quotedName(m_steps)));
@@ -209,7 +210,7 @@ int ApprovalSteps::approve(qint64 orderNo, int employeeNo, const QString &remark
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, false);
@@ -228,7 +229,7 @@ int ApprovalSteps::reject(qint64 orderNo, int employeeNo, const QString &remark)
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, false);
@@ -247,7 +248,7 @@ int ApprovalSteps::cancelApproval(qint64 orderNo, int employeeNo)
 {
     if (m_steps.isEmpty())
         return hint("OrderHint_NotAuditor");
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     if (const int code = documentOpen(orderNo))
         return code;
     const auto serial = stepOf(orderNo, employeeNo, true);

@@ -13,6 +13,7 @@
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QMap>
 #include <QSet>
@@ -719,7 +720,7 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
     AuditOutcome out;
     m_orderNo = orderNo;
     AuditJournal::ensure(m_db);
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     const QString masterTable = quotedName(m_target.master.table);
     auto mq = m_db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(masterTable, quotedName(m_target.orderNoColumn)));
     mq.bind(1, std::int64_t(orderNo));
@@ -819,7 +820,7 @@ AuditOutcome AuditEngine::unaudit(qint64 orderNo)
     AuditOutcome out;
     m_orderNo = orderNo;
     AuditJournal::ensure(m_db);
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     const QString masterTable = quotedName(m_target.master.table);
     const QString auditSelect = m_target.auditFlagColumn.isEmpty() ? QStringLiteral("1") : quotedName(m_target.auditFlagColumn);
     auto mq = m_db.prepare(QStringLiteral("SELECT coalesce(%1, 0) FROM %2 WHERE %3 = ?").arg(auditSelect, masterTable, quotedName(m_target.orderNoColumn)));

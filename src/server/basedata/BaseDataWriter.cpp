@@ -10,6 +10,7 @@
 #include "server/security/PasswordHash.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QSet>
 
@@ -352,7 +353,7 @@ int BaseDataWriter::removeRow(const QList<StoredValue> &key, WriteOutcome &out)
 WriteOutcome BaseDataWriter::remove(const QList<StoredValue> &key)
 {
     WriteOutcome out;
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_target.table), whereKey()));
     bindKey(q, 1, key);
     if (!q.step())
@@ -387,7 +388,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                 m_hashes.insert(text, hashPassword(text));
         }
 
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     const QString now = storedNow();
     auto refused = [&](int code, const QList<StoredValue> &key) {
         out.code = code;

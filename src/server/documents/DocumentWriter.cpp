@@ -13,6 +13,7 @@
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QHash>
 #include <QMap>
@@ -144,7 +145,7 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
         m_target.detail && !isNew ? linesBySerial(detailLoaded, m_target.serialColumn) : QMap<qint64, int>();
 
     DocumentOutcome out;
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     const QString now = storedNow();
     const QString masterTable = quotedName(mt.table);
     const QString byNumber = quotedName(m_target.orderNoColumn) + QStringLiteral(" = ?");
@@ -557,7 +558,7 @@ DocumentOutcome DocumentWriter::remove(qint64 orderNo)
     const WriteTarget &mt = m_target.master;
     const AccountSetSchema &schema = m_server.schema();
     DocumentOutcome out;
-    Transaction tx(m_db);
+    WriteTransaction tx(m_db);
     const QString byNumber = quotedName(m_target.orderNoColumn) + QStringLiteral(" = ?");
     const QString auditSelect = m_target.auditFlagColumn.isEmpty() ? QStringLiteral("0") : quotedName(m_target.auditFlagColumn);
     auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(auditSelect, quotedName(mt.table), byNumber));

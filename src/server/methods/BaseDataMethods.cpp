@@ -20,6 +20,7 @@
 #include "server/rpc/MethodTable.h"
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
+#include "server/rpc/WriteTransaction.h"
 
 #include <QUuid>
 
@@ -243,7 +244,7 @@ void registerBaseDataMethods(MethodTable &t)
         }
         if (taken)
             throw RpcRefusal::badRequest(QStringLiteral("字段名已被使用：") + name);
-        Transaction tx(db);
+        WriteTransaction tx(db);
         db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(target.table, name, db.dialect().columnType(AccountSetExtras::userFieldType())));
         auto ins = db.prepare("INSERT INTO UserTableField (TableName, FieldName, FieldDataType, CreatorNo, CreateDate) VALUES (?,?,?,?,?)");
         ins.bind(1, target.table).bind(2, name).bind(3, AccountSetExtras::userFieldType())
@@ -271,7 +272,7 @@ void registerBaseDataMethods(MethodTable &t)
         QStringList where;
         for (const QString &k : target.keyColumns)
             where << u'"' + k + QStringLiteral("\" = ?");
-        Transaction tx(db);
+        WriteTransaction tx(db);
         auto q = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3").arg(guidColumn, target.table, where.join(QStringLiteral(" AND "))));
         for (int i = 0; i < key.size(); ++i)
             bindStored(q, i + 1, key[i]);
@@ -301,8 +302,10 @@ void registerBaseDataMethods(MethodTable &t)
             return Value::fromInteger(0);
         Database &db = accountDb(c);
         AccountSetExtras::ensure(db);
+        WriteTransaction tx(db);
         auto st = db.prepare("INSERT INTO OperationLog (LogDate, EmployeeNo, ModuleNo, OperationContent, Peer) VALUES (?,?,?,?,?)");
         st.bind(1, storedNow()).bind(2, employeeNo).bind(3, moduleNo).bind(4, content).bind(5, c.peer()).run();
+        tx.commit();
         return Value::fromInteger(0);
     });
 }

@@ -17,6 +17,7 @@
 #include "server/methods/Methods.h"
 #include "server/rights/Rights.h"
 #include "server/rpc/MethodTable.h"
+#include "server/rpc/WriteTransaction.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
@@ -144,7 +145,10 @@ void registerDocumentMethods(MethodTable &t)
     t.add(QLatin1StringView("ServerIncPrintedCount"), [](CallContext &c) {
         const DocumentTarget target = readableTarget(c);
         Rights::requireOperation(c, target.module->ModuleNo, QStringLiteral("print"));
-        DocumentNavigation::incrementPrintedCount(accountDb(c), target, c.int64(u"intOrderNo"));
+        Database &db = accountDb(c);
+        WriteTransaction tx(db);
+        DocumentNavigation::incrementPrintedCount(db, target, c.int64(u"intOrderNo"));
+        tx.commit();
         return Value();
     });
 

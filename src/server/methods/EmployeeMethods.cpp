@@ -5,6 +5,7 @@
 #include "server/app/ServerContext.h"
 #include "server/methods/Methods.h"
 #include "server/rpc/MethodTable.h"
+#include "server/rpc/WriteTransaction.h"
 #include "server/security/PasswordHash.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
@@ -117,10 +118,13 @@ void registerEmployeeMethods(MethodTable &t)
         const QString newPassword = c.text(u"strNewPassword");
         const ModuleRegistry &r = c.server().registry();
         const TModuleClass *m = r.GetModuleByCode(u"frmEmployee");
-        auto st = c.server().accountSetDb(c.requireSession().accountSet).prepare(
-            QStringLiteral("UPDATE \"%1\" SET Password = ?, \"%2\" = ? WHERE \"%3\" = ?")
-                .arg(r.TableNameOf(m->ModuleNo, 1), m->EditDateField, m->PrimaryKeyField));
-        st.bind(1, newPassword.isEmpty() ? QString() : hashPassword(newPassword)).bind(2, storedNow()).bind(3, employeeNo).run();
+        const QString hash = newPassword.isEmpty() ? QString() : hashPassword(newPassword);
+        Database &db = c.server().accountSetDb(c.requireSession().accountSet);
+        WriteTransaction tx(db);
+        auto st = db.prepare(QStringLiteral("UPDATE \"%1\" SET Password = ?, \"%2\" = ? WHERE \"%3\" = ?")
+                                 .arg(r.TableNameOf(m->ModuleNo, 1), m->EditDateField, m->PrimaryKeyField));
+        st.bind(1, hash).bind(2, storedNow()).bind(3, employeeNo).run();
+        tx.commit();
         // The employee's other sessions (another desk, a leaked code) end; this one goes on.
         c.server().sessions().closeEmployee(c.requireSession().accountSet, employeeNo, c.requireSession().code);
         return Value::fromBoolean(true);

@@ -9,6 +9,7 @@
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
 #include "server/storage/ThreadConnections.h"
+#include "server/rpc/WriteTransaction.h"
 
 namespace tessaro::server {
 
@@ -49,7 +50,7 @@ void registerRightsMethods(MethodTable &t)
         const int employeeNo = c.integer(u"intEmployeeNo");
         Database &db = c.server().accountSetDb(c.requireSession().accountSet);
         requireEmployeeExists(c, db, employeeNo);
-        Transaction tx(db);
+        WriteTransaction tx(db);
         auto ins = db.prepare(db.dialect().insertOrIgnore(u'"' + rightTable(c, "frmEmployeeModuleRight") + u'"',
                                                          QStringLiteral("EmployeeNo, ModuleNo, EnabledFlag"), QStringLiteral("?,?,0")));
         for (const TModuleClass *m : c.server().registry().modules()) {
@@ -73,7 +74,7 @@ void registerRightsMethods(MethodTable &t)
             while (q.step())
                 operationNos.insert(q.text(0), int(q.int64(1)));
         }
-        Transaction tx(db);
+        WriteTransaction tx(db);
         auto ins = db.prepare(db.dialect().insertOrIgnore(u'"' + rightTable(c, "frmEmployeeModuleOperationRight") + u'"',
                                                          QStringLiteral("EmployeeNo, ModuleNo, OperationNo, EnabledFlag"),
                                                          QStringLiteral("?,?,?,0")));

@@ -8,6 +8,7 @@
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/sql/ModuleQueryPlaceholder.h"
+#include "core/sql/SqlAmount.h"
 #include "server/app/Log.h"
 #include "server/reads/ReadAccess.h"
 #include "server/rpc/RpcRefusal.h"
@@ -238,7 +239,14 @@ ReadResult runModuleRead(const QString &accountSetPath, const QString &systemDbP
             const sql::SqlParameter &p = query.parameters[i];
             switch (p.type) {
             case sql::SqlParameter::Type::Integer: st.bind(i + 1, std::int64_t(p.integer)); break;
-            case sql::SqlParameter::Type::Decimal: st.bind(i + 1, p.decimal); break;
+            case sql::SqlParameter::Type::Decimal:
+                // An amount binds exactly (PostgreSQL gets its decimal text); only a decimal no
+                // amount can hold (more places, too large) goes as the nearest double.
+                if (const auto amount = sql::exactAmount(p))
+                    st.bind(i + 1, *amount);
+                else
+                    st.bind(i + 1, p.decimal);
+                break;
             case sql::SqlParameter::Type::Text:
             case sql::SqlParameter::Type::DateTime: st.bind(i + 1, p.text); break;
             }
@@ -296,6 +304,7 @@ void ensurePlaceholderTables(Database &db, const QString &path, const ModuleRegi
                         {sql::PlaceholderTable::CheckBoxColumn}};
     tables << TableSpec{sql::PlaceholderTable::Integer, {ColumnSpec{sql::PlaceholderTable::IntegerColumn, QStringLiteral("int")}},
                         {sql::PlaceholderTable::IntegerColumn}};
+    // Its own transaction, never a part of a request's writes: the tables serve every read after.
     Transaction tx(db);
     syncTables(db, tables);
     const Dialect &d = db.dialect();

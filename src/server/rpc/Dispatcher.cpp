@@ -8,6 +8,8 @@
 #include "server/app/ServerContext.h"
 #include "server/rpc/MethodTable.h"
 #include "server/rpc/ReplyCache.h"
+#include "server/rpc/StoredReplies.h"
+#include "server/rpc/WriteTransaction.h"
 #include "tessaro/version.h"
 
 #include <QElapsedTimer>
@@ -25,10 +27,66 @@ RpcResponse refuse(int status, const QString &text)
     return {status, protocol::encodeError(text)};
 }
 
+const QString IdUsedText = QStringLiteral("请求编号已用于另一个请求。");
+
 // Parameters that carry a name or a password: bounded before any method sees them.
 bool isCredential(QLatin1StringView name)
 {
     return name.contains(QLatin1StringView("Password")) || name.contains(QLatin1StringView("DatabaseName"));
+}
+
+// The answer a stored first reply gives to a request sent again.
+RpcResponse answerStored(const StoredReplies::Entry &stored, const StoredReplies::Entry &request)
+{
+    if (stored.employeeNo != request.employeeNo || stored.method != request.method || stored.fingerprint != request.fingerprint)
+        return refuse(400, IdUsedText);
+    return stored.response;
+}
+
+// Runs a request that carries an id once per account set: a request whose first reply is stored
+// gets that reply; otherwise it runs, and when it wrote, its id and reply are stored in the
+// transaction of its writes. A reply other than 200 is not stored and its writes are undone.
+RpcResponse runOnce(ServerContext &server, const MethodTable &methods, const protocol::MethodInfo &method,
+                    QStringView methodName, QByteArrayView body, const QString &peer, const Session &session,
+                    const QByteArray &requestId, std::vector<Value> params)
+{
+    StoredReplies::Entry request;
+    request.requestId = requestId;
+    request.employeeNo = session.employeeNo;
+    request.method = QString(method.name);
+    // The stored fingerprint leaves out the session code (a retry may come from a new session)
+    // and passwords (the table is no place for anything derived from them).
+    params[1] = Value::fromInt64(0);
+    for (size_t i = 2; i < params.size(); ++i)
+        if (method.params[i].type == protocol::WireType::String && method.params[i].name.contains(QLatin1StringView("Password")))
+            params[i] = Value::fromString(QString());
+    request.fingerprint = StoredReplies::fingerprint(methodName, protocol::encodeRequest(method, params));
+
+    Database &db = server.accountSetDb(session.accountSet);
+    if (const auto stored = StoredReplies::find(db, requestId))
+        return answerStored(*stored, request);
+    RequestTransaction tx(db);
+    RpcResponse r = dispatchCall(server, methods, methodName, body, peer, {});
+    if (!tx.begun())
+        return r;
+    if (r.status != 200) {
+        tx.rollback();
+        return r;
+    }
+    try {
+        request.response = r;
+        StoredReplies::store(db, request, server.settings().requestReplyRetentionDays);
+        tx.commit();
+        return r;
+    } catch (const std::exception &e) {
+        tx.rollback();
+        // Another session (or server process) ran the same request meanwhile and stored first.
+        if (const auto stored = StoredReplies::find(db, requestId))
+            return answerStored(*stored, request);
+        logEvent(LogLevel::Error, "rpc.reply_not_stored",
+                 {{"method", request.method}, {"peer", peer}, {"reason", QString::fromUtf8(e.what())}});
+        return refuse(500, QStringLiteral("服务器内部错误。"));
+    }
 }
 
 }
@@ -81,7 +139,14 @@ RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStr
                     ReplyCache::Claim claim = server.replies().claim(session->code, id, methodName, body);
                     if (claim.kind != ReplyCache::Claim::Run)
                         return claim.response;
-                    RpcResponse r = dispatchCall(server, methods, methodName, body, peer, {});
+                    RpcResponse r;
+                    try {
+                        r = runOnce(server, methods, *method, methodName, body, peer, *session, id, params);
+                    } catch (const std::exception &e) {
+                        logEvent(LogLevel::Error, "rpc.failed",
+                                 {{"method", QString(method->name)}, {"peer", peer}, {"reason", QString::fromUtf8(e.what())}});
+                        r = refuse(500, QStringLiteral("服务器内部错误。"));
+                    }
                     server.replies().finish(session->code, id, r);
                     return r;
                 }

@@ -1,3 +1,4 @@
+#include "core/sql/SqlAmount.h"
 #include "core/sql/SqlDialect.h"
 #include "core/sql/SqlLiteral.h"
 
@@ -162,4 +163,36 @@ TEST(SqlLiteral, DateLiteralsAndNumbers)
     EXPECT_FALSE(integerOf(u"9223372036854775808"));
     EXPECT_FALSE(integerOf(u"+1"));
     EXPECT_EQ(quotedText(QStringView(u"a\u0000'b", 4)), QStringLiteral("'a''b'"));
+}
+
+// A decimal the server binds carries its exact amount, also where the nearest double is another
+// number (the largest amount, or one that differs in the fourth place at that size).
+TEST(SqlDialect, ADecimalParameterBindsItsExactAmount)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<std::int64_t> raw; // ten-thousandths; nullopt: no amount
+    } cases[] = {
+        {"922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
+        {"-922337203685477.5808", std::numeric_limits<std::int64_t>::min()},
+        {"922337203685477.5800", 9223372036854775800},
+        {"0.3", 3000},
+        {"1.50", 15000},
+        {"12.3456", 123456},
+        {"0.00001", std::nullopt},            // more places than an amount has
+        {"922337203685477.5808", std::nullopt}, // beyond the range
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const SqlParameter p = SqlParameter::fromDecimal(QString::fromLatin1(c.text));
+        const std::optional<Currency> amount = exactAmount(p);
+        ASSERT_EQ(amount.has_value(), c.raw.has_value());
+        if (amount)
+            EXPECT_EQ(amount->raw(), *c.raw);
+    }
+    // The double the parameter also carries cannot tell the two largest apart.
+    EXPECT_EQ(SqlParameter::fromDecimal(u"922337203685477.5807"_qs).decimal, SqlParameter::fromDecimal(u"922337203685477.5800"_qs).decimal);
+    EXPECT_EQ(exactAmount(SqlParameter::fromInteger(42))->raw(), 420000);
+    EXPECT_FALSE(exactAmount(SqlParameter::fromText(u"1.5"_qs)));
 }
