@@ -7,6 +7,7 @@
 #include "server/demo/DemoCommand.h"
 #include "server/rpc/HttpServer.h"
 #include "server/rpc/MethodTable.h"
+#include "server/storage/Database.h"
 #include "tessaro/version.h"
 
 #include <QCommandLineParser>
@@ -267,6 +268,15 @@ int serverMain(int argc, char *argv[])
             err() << "tessaro-server: --port must be a number from 0 to 65535\n";
             return 1;
         }
+    }
+
+    EngineChoice engine;
+    error = storageChoice(settings, &engine);
+    if (error.isEmpty())
+        error = Database::chooseEngine(engine);
+    if (!error.isEmpty()) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
     }
 
     ServerContext context(settings);

@@ -2,7 +2,10 @@
 
 #include "server/storage/Dialect.h"
 #include "server/storage/Engine.h"
+#include "server/storage/postgresql/PostgresEngine.h"
 #include "server/storage/sqlite/SqliteEngine.h"
+
+#include <QFile>
 
 #include <map>
 #include <string>
@@ -88,19 +91,79 @@ Database::~Database() = default;
 Database::Database(Database &&other) noexcept = default;
 Database &Database::operator=(Database &&other) noexcept = default;
 
+namespace {
+
+// The engine of this process: chosen once at start, before any database is opened.
+EngineKind g_engine = EngineKind::SQLite;
+
+}
+
+QString Database::chooseEngine(const EngineChoice &choice)
+{
+    if (choice.kind == EngineKind::PostgreSQL) {
+        const QString error = postgres::configure(choice);
+        if (!error.isEmpty())
+            return error;
+    }
+    g_engine = choice.kind;
+    return {};
+}
+
+EngineKind Database::engineKind()
+{
+    return g_engine;
+}
+
 Database Database::open(const QString &path, Mode mode)
 {
+    return openWith(g_engine, path, mode);
+}
+
+Database Database::openWith(EngineKind kind, const QString &path, Mode mode)
+{
+    if (kind == EngineKind::PostgreSQL)
+        return Database(postgres::open(path, mode));
     return Database(sqlite::open(path, mode));
 }
 
 Database Database::openReader(const QString &path, const QString &systemDbPath)
 {
+    if (g_engine == EngineKind::PostgreSQL)
+        return Database(postgres::openReader(path, systemDbPath));
     return Database(sqlite::openReader(path, systemDbPath));
 }
 
 const Dialect &Database::engineDialect()
 {
-    return sqlite::dialect();
+    return g_engine == EngineKind::PostgreSQL ? postgres::dialect() : sqlite::dialect();
+}
+
+bool Database::exists(const QString &path, EngineKind kind)
+{
+    if (kind == EngineKind::PostgreSQL)
+        return postgres::exists(path);
+    return QFile::exists(path);
+}
+
+void Database::remove(const QString &path)
+{
+    if (g_engine == EngineKind::PostgreSQL) {
+        postgres::remove(path);
+        return;
+    }
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+void Database::rename(const QString &from, const QString &to)
+{
+    if (g_engine == EngineKind::PostgreSQL) {
+        postgres::rename(from, to);
+        return;
+    }
+    if (!QFile::rename(from, to))
+        throw StorageError("cannot rename database " + from.toStdString() + " to " + to.toStdString());
 }
 
 const Dialect &Database::dialect() const
