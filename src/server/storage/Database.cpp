@@ -5,9 +5,13 @@
 #include "server/storage/postgresql/PostgresEngine.h"
 #include "server/storage/sqlite/SqliteEngine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tessaro::server {
@@ -95,6 +99,35 @@ namespace {
 
 // The engine of this process: chosen once at start, before any database is opened.
 EngineKind g_engine = EngineKind::SQLite;
+bool g_chosen = false;
+
+// A process that chose no engine (a tool, a test reading what a server wrote) opens a database
+// where the settings of its data folder say it is: tessaro-server.ini beside system.db.
+std::optional<EngineChoice> folderChoice(const QString &path)
+{
+    QDir dir = QFileInfo(path).absoluteDir();
+    if (dir.dirName() == QLatin1String("accountsets"))
+        dir.cdUp();
+    const QString ini = dir.filePath(QStringLiteral("tessaro-server.ini"));
+    if (!QFileInfo::exists(ini))
+        return std::nullopt;
+    QSettings s(ini, QSettings::IniFormat);
+    if (s.value(QStringLiteral("storage/engine")).toString() != QLatin1String("postgresql"))
+        return std::nullopt;
+    EngineChoice c;
+    c.kind = EngineKind::PostgreSQL;
+    const QVariant connection = s.value(QStringLiteral("storage/connection"));
+    c.connection = connection.typeId() == QMetaType::QStringList ? connection.toStringList().join(u',') : connection.toString();
+    const QString passwordFile = s.value(QStringLiteral("storage/password_file")).toString();
+    if (!passwordFile.isEmpty()) {
+        QFile f(passwordFile);
+        if (f.open(QIODevice::ReadOnly))
+            c.password = QString::fromUtf8(f.readLine()).remove(u'\n').remove(u'\r');
+    } else {
+        c.password = qEnvironmentVariable("TESSARO_POSTGRESQL_PASSWORD");
+    }
+    return c;
+}
 
 }
 
@@ -106,6 +139,7 @@ QString Database::chooseEngine(const EngineChoice &choice)
             return error;
     }
     g_engine = choice.kind;
+    g_chosen = true;
     return {};
 }
 
@@ -116,6 +150,9 @@ EngineKind Database::engineKind()
 
 Database Database::open(const QString &path, Mode mode)
 {
+    if (!g_chosen)
+        if (const auto where = folderChoice(path))
+            return Database(postgres::open(path, mode, &*where));
     return openWith(g_engine, path, mode);
 }
 

@@ -65,8 +65,9 @@ QString PostgresDialect::insertionOrderColumn() const
 QString PostgresDialect::columnNamesQuery() const
 {
     // Names created without quotes are folded to lower case: compared without case, as SQLite does.
-    return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema()"
-                          " AND lower(table_name) = lower(?) ORDER BY ordinal_position");
+    return QStringLiteral("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid"
+                          " WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"
+                          " AND lower(c.relname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
 }
 
 QString PostgresDialect::columnType(const QString &fieldDataType) const

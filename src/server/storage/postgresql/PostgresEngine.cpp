@@ -105,11 +105,14 @@ void run(PGconn *conn, const QByteArray &sql)
         throw StorageError(r.message(conn));
 }
 
-PGconn *connect(bool reader)
+PGconn *connect(bool reader, const EngineChoice *where = nullptr)
 {
     Settings &s = settings();
     QByteArray connection, password;
-    {
+    if (where) {
+        connection = where->connection.toUtf8();
+        password = where->password.toUtf8();
+    } else {
         std::lock_guard lock(s.mutex);
         if (!s.configured)
             throw StorageError("the PostgreSQL engine is not configured");
@@ -941,11 +944,11 @@ QString configure(const EngineChoice &choice)
     return {};
 }
 
-std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode)
+std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode, const EngineChoice *where)
 {
     const QString schema = schemaOf(path);
     // A read-only open still copies itself into a scratch schema (copyTo): it is an ordinary connection.
-    PGconn *conn = connect(false);
+    PGconn *conn = connect(false, where);
     try {
         if (!schemaExists(conn, schema)) {
             if (mode != OpenMode::ReadWriteCreate)

@@ -7,7 +7,8 @@ namespace tessaro::server::postgres {
 // The PostgreSQL engine: every database of a data folder is a schema of one PostgreSQL database
 // (docs/postgresql.md). configure() runs once before anything is opened.
 QString configure(const EngineChoice &choice);
-std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode);
+// `where`: another PostgreSQL database than the configured one.
+std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode, const EngineChoice *where = nullptr);
 std::unique_ptr<DatabaseEngine> openReader(const QString &path, const QString &systemDbPath);
 const Dialect &dialect();
 
