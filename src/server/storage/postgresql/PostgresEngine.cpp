@@ -33,7 +33,8 @@ constexpr Oid Float4Oid = 700;
 constexpr Oid Float8Oid = 701;
 constexpr Oid NumericOid = 1700;
 
-const char *const SystemSchema = "tessaro_system";
+// The system database's schema: the name module reads give it ("sys"), as SQLite attaches it.
+const char *const SystemSchema = "sys";
 // The lock that makes schemas and shared types one process at a time.
 const char *const CatalogueLock = "SELECT pg_advisory_lock(hashtext('tessaro catalogue'))";
 const char *const CatalogueUnlock = "SELECT pg_advisory_unlock(hashtext('tessaro catalogue'))";
@@ -592,7 +593,7 @@ void PgStatement::guardedRun()
     // What the statement touches, from its plan: the tables it names (checked against the
     // policy as SQLite's authorizer checks them) and whether it would write.
     {
-        Result plan = execute("EXPLAIN (FORMAT JSON) " + m_sql);
+        Result plan = execute("EXPLAIN (VERBOSE, FORMAT JSON) " + m_sql);
         if (!plan.ok())
             refuse(plan);
         const QJsonArray doc = QJsonDocument::fromJson(QByteArray(PQgetvalue(plan.r, 0, 0))).array();
