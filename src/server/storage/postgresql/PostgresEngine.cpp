@@ -211,7 +211,10 @@ public:
     {
     }
 
-    void bindInt64(int pos, std::int64_t value) override { set(pos, QByteArray::number(qlonglong(value))); }
+    // An integer is sent as bigint, as SQLite keeps it as an integer: it stays a number where
+    // nothing else gives it a type (SELECT ? UNION SELECT a key). Texts go untyped and take the
+    // type of what they are compared with or stored in.
+    void bindInt64(int pos, std::int64_t value) override { set(pos, QByteArray::number(qlonglong(value)), Int8Oid); }
     void bindDouble(int pos, double value) override
     {
         set(pos, QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
@@ -293,7 +296,31 @@ public:
             return blob(col);
         if (PQftype(m_result.r, col) == BoolOid)
             return *PQgetvalue(m_result.r, m_row, col) == 't' ? QByteArrayView("1") : QByteArrayView("0");
-        return QByteArrayView(PQgetvalue(m_result.r, m_row, col), PQgetlength(m_result.r, m_row, col));
+        const QByteArrayView raw(PQgetvalue(m_result.r, m_row, col), PQgetlength(m_result.r, m_row, col));
+        const Oid type = PQftype(m_result.r, col);
+        if (type != NumericOid && type != Float8Oid && type != Float4Oid)
+            return raw;
+        // Numbers read as text as SQLite shows them: an amount without its trailing zeros
+        // ("12.5", "100"), a float with at least one decimal ("100.0").
+        auto &cached = m_blobs[std::size_t(col)];
+        if (cached.row != m_row) {
+            QByteArray t = raw.toByteArray();
+            if (type == NumericOid) {
+                if (t.contains('.') && !t.contains('e') && !t.contains('E')) {
+                    while (t.endsWith('0'))
+                        t.chop(1);
+                    if (t.endsWith('.'))
+                        t.chop(1);
+                    if (t == "-0")
+                        t = "0";
+                }
+            } else if (!t.contains('.') && !t.contains('e') && !t.contains('n') && !t.contains('N')) {
+                t += ".0";
+            }
+            cached.bytes = t;
+            cached.row = m_row;
+        }
+        return cached.bytes;
     }
     QByteArrayView blob(int col) const override
     {
