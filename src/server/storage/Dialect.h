@@ -67,6 +67,14 @@ public:
     // The local date-time now as "YYYY-MM-DD HH:NN:SS".
     virtual QString localNowText() const = 0;
 
+    // After rows were copied into `table` with their own key numbers: the statement that makes
+    // the numbers the database gives next follow them (empty where that is automatic).
+    virtual QString continueNumbering(const QString &table) const
+    {
+        Q_UNUSED(table);
+        return QString();
+    }
+
     // ---- settings
     // A setting for one large load in a single transaction (a bigger page cache); empty if none.
     virtual QString bulkLoadSetting() const = 0;

@@ -167,4 +167,16 @@ QString PostgresDialect::bulkLoadSetting() const
     return QString();
 }
 
+QString PostgresDialect::continueNumbering(const QString &table) const
+{
+    QString literal = table;
+    literal.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral(
+               "DO $tessaro$ DECLARE r record; BEGIN FOR r IN SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid"
+               " WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = '%1' AND a.attidentity <> '' LOOP"
+               " EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), coalesce((SELECT max(%I) FROM %I), 0) + 1, false)',"
+               " quote_ident('%1'), r.attname, r.attname, '%1'); END LOOP; END $tessaro$")
+        .arg(literal);
+}
+
 }

@@ -30,6 +30,7 @@ public:
     QString daysBetween(const QString &from, const QString &to) const override;
     QString localNowText() const override;
     QString bulkLoadSetting() const override;
+    QString continueNumbering(const QString &table) const override;
 };
 
 }

@@ -790,7 +790,7 @@ bool isKeyword(const QByteArray &lower)
               "references", "rename", "replace", "restrict", "returning", "returns", "right", "rollback", "row", "rows",
               "savepoint", "schema", "select", "session", "set", "similar", "smallint", "some", "system", "table", "text",
               "then", "time", "timestamp", "to", "trigger", "true", "tg_op", "union", "unique", "unknown", "update",
-              "usage", "using", "value", "values", "varchar", "varying", "view", "when", "where", "window", "with",
+              "usage", "user", "using", "value", "values", "varchar", "varying", "view", "when", "where", "window", "with",
               "without", "zone", "first", "last", "abort", "start", "transaction", "write", "temp", "temporary"})
             w.insert(QByteArray(k));
         return w;
