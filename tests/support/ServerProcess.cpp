@@ -1,23 +1,76 @@
 #include "support/ServerProcess.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <atomic>
 #include <utility>
 
 namespace tessaro::test {
 
+namespace {
+
+int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Points a settings file at this server's PostgreSQL database, unless it names a store itself.
+void useDatabase(const QString &settingsFile, const QString &database)
+{
+    if (database.isEmpty())
+        return;
+    QSettings s(settingsFile, QSettings::IniFormat);
+    if (!s.contains(QStringLiteral("storage/engine"))) {
+        s.setValue(QStringLiteral("storage/engine"), QStringLiteral("postgresql"));
+        s.setValue(QStringLiteral("storage/connection"), QStringLiteral("dbname=%1").arg(database));
+    }
+    s.sync();
+}
+
+}
+
+bool ServerProcess::usesPostgresql()
+{
+    return qEnvironmentVariable("TESSARO_TEST_ENGINE") == QLatin1String("postgresql");
+}
+
 ServerProcess::ServerProcess()
 {
     m_data.setAutoRemove(true);
+    if (usesPostgresql()) {
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("tessaro_test_%1_%2_%3")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(counter++)
+                                 .arg(QRandomGenerator::global()->generate() % 1000000);
+        QString output;
+        if (runTool(QStringLiteral("createdb"), {QStringLiteral("--encoding=UTF8"), QStringLiteral("--template=template0"), name},
+                    &output) == 0)
+            m_database = name;
+        else
+            m_output = QStringLiteral("createdb failed: ") + output;
+        useDatabase(m_data.path() + QStringLiteral("/tessaro-server.ini"), m_database);
+    }
 }
 
 ServerProcess::~ServerProcess()
 {
     if (isRunning())
         stop();
+    if (!m_database.isEmpty())
+        runTool(QStringLiteral("dropdb"), {QStringLiteral("--force"), QStringLiteral("--if-exists"), m_database});
 }
 
 namespace {
@@ -40,9 +93,12 @@ void allowClientCreation(const QString &settingsFile)
 bool ServerProcess::start(const QStringList &extraArgs)
 {
     const qsizetype settingsAt = extraArgs.indexOf(QStringLiteral("--settings"));
-    allowClientCreation(settingsAt >= 0 && settingsAt + 1 < extraArgs.size()
-                            ? extraArgs[settingsAt + 1]
-                            : m_data.path() + QStringLiteral("/tessaro-server.ini"));
+    const QString settingsFile = settingsAt >= 0 && settingsAt + 1 < extraArgs.size()
+        ? extraArgs[settingsAt + 1]
+        : m_data.path() + QStringLiteral("/tessaro-server.ini");
+    allowClientCreation(settingsFile);
+    useDatabase(settingsFile, m_database);
+    useDatabase(m_data.path() + QStringLiteral("/tessaro-server.ini"), m_database);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     // Standard error goes to a file (outside the data folder): nobody reads the pipe while the server runs, and a chatty
@@ -108,6 +164,7 @@ bool ServerProcess::isRunning() const
 
 int ServerProcess::runCommand(const QStringList &args, const QByteArray &stdinText, QString *out, QString *err) const
 {
+    useDatabase(m_data.path() + QStringLiteral("/tessaro-server.ini"), m_database);
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(TESSARO_SERVER_BIN), QStringList{QStringLiteral("--data"), m_data.path()} + args);

@@ -32,6 +32,13 @@ public:
     // What the server wrote to standard error so far (kept in a file beside the data folder).
     QString standardError() const;
 
+    // The database system the server keeps its data in: PostgreSQL when the environment says
+    // TESSARO_TEST_ENGINE=postgresql (a fresh database per ServerProcess, dropped with it), else
+    // SQLite files in the data folder.
+    static bool usesPostgresql();
+    // The PostgreSQL database of this server; empty on SQLite.
+    QString postgresqlDatabase() const { return m_database; }
+
     // Runs an administrator command of the server on the same data folder, feeding `stdinText`.
     // Returns the exit code; `out` receives standard output, `err` standard error.
     int runCommand(const QStringList &args, const QByteArray &stdinText = {}, QString *out = nullptr,
@@ -43,6 +50,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_output;
+    QString m_database;
 };
 
 }

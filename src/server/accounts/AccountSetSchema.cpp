@@ -14,17 +14,14 @@ namespace tessaro::server {
 
 namespace {
 
-const char *const InfoTable = R"SQL(
-CREATE TABLE IF NOT EXISTS UserDatabaseInfo (
-  UserDatabaseName nvarchar(3072),
-  CompanyName nvarchar(3072),
-  GoodsColorEnabled bit,
-  GoodsSizeEnabled bit,
-  ShelfLifeEnabled bit,
-  ManufacturingEnabled bit,
-  UniqueCodeEnabled bit,
-  CreateDate datetime
-))SQL";
+QString infoTable(const Dialect &d)
+{
+    const QString text = d.columnType(QStringLiteral("nvarchar(3072)")), flag = d.columnType(QStringLiteral("bit"));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS UserDatabaseInfo (UserDatabaseName %1, CompanyName %1,"
+                          " GoodsColorEnabled %2, GoodsSizeEnabled %2, ShelfLifeEnabled %2, ManufacturingEnabled %2,"
+                          " UniqueCodeEnabled %2, CreateDate %3)")
+        .arg(text, flag, d.columnType(QStringLiteral("datetime")));
+}
 
 void bindVariant(Statement &st, int pos, const QVariant &v)
 {
@@ -87,9 +84,9 @@ void AccountSetSchema::installSyncTriggers(Database &db, const TableSpec &t) con
     for (const QString &k : t.keyColumns)
         tombCols << QStringLiteral("\"%1\" %2").arg(k, db.dialect().columnType(t.column(k)->sqlType));
     const QString sql = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"%1\" (%2, EditDate %5, PRIMARY KEY (%3));"
-        "CREATE INDEX IF NOT EXISTS \"%1_EditDate\" ON \"%1\"(EditDate);"
-        "CREATE INDEX IF NOT EXISTS \"%4_EditDate\" ON \"%4\"(EditDate);")
+        "CREATE TABLE IF NOT EXISTS \"%1\" (%2, \"EditDate\" %5, PRIMARY KEY (%3));"
+        "CREATE INDEX IF NOT EXISTS \"%1_EditDate\" ON \"%1\"(\"EditDate\");"
+        "CREATE INDEX IF NOT EXISTS \"%4_EditDate\" ON \"%4\"(\"EditDate\");")
         .arg(tomb, tombCols.join(u','), keyCols.join(u','), t.name, db.dialect().columnType(QStringLiteral("datetime")))
         + db.dialect().stampTriggers(t.name, tomb, t.keyColumns);
     db.exec(sql.toUtf8().constData());
@@ -102,7 +99,7 @@ int AccountSetSchema::pruneTombstones(Database &db, int retentionDays) const
     for (const TableSpec &t : m_tables) {
         if (!isSynchronised(t))
             continue;
-        auto st = db.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE EditDate < ?").arg(tombstoneTable(t.name)));
+        auto st = db.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"EditDate\" < ?").arg(tombstoneTable(t.name)));
         st.bind(1, horizon).run();
         removed += db.changes();
     }
@@ -111,7 +108,7 @@ int AccountSetSchema::pruneTombstones(Database &db, int retentionDays) const
 
 QStringList AccountSetSchema::upgrade(Database &db) const
 {
-    db.exec(InfoTable);
+    db.exec(infoTable(db.dialect()));
     StoredReplies::createTable(db);
     QStringList changes = syncTables(db, m_tables);
     for (const TableSpec &t : m_tables)

@@ -27,9 +27,7 @@ QString throttleText(int seconds)
 void removeDatabaseFiles(const QString &path)
 {
     closeThreadConnection(path);
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
+    Database::remove(path);
 }
 
 const QString CreatingSuffix = QStringLiteral(".creating");
@@ -75,7 +73,7 @@ QString AccountSets::create(const NewAccountSet &input, int maxAccountSets)
     }
     const QString path = m_folder.accountSetPath(set.name);
     const QString building = path + CreatingSuffix;
-    if (QFile::exists(path)) {
+    if (Database::exists(path)) {
         // A file without a registry row is what a creation killed after its rename left.
         logEvent(LogLevel::Warning, "account_set.orphan_file_replaced", {{"name", set.name}});
         removeDatabaseFiles(path);
@@ -105,8 +103,7 @@ QString AccountSets::create(const NewAccountSet &input, int maxAccountSets)
             .bind(9, set.options.shelfLifeEnabled)
             .bind(10, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
             .run();
-        if (!QFile::rename(building, path))
-            throw std::runtime_error("cannot rename the new account-set database");
+        Database::rename(building, path);
         tx.commit();
     } catch (const std::exception &e) {
         removeDatabaseFiles(building);

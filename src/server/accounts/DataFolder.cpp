@@ -2,6 +2,7 @@
 
 #include "core/accounts/UserDatabaseName.h"
 #include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ CREATE TABLE IF NOT EXISTS schema_info (version INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS account_set (
   name TEXT PRIMARY KEY,
   password_hash TEXT NOT NULL,
-  public_key INTEGER NOT NULL,
+  public_key BIGINT NOT NULL,
   user_name TEXT NOT NULL,
   contact TEXT NOT NULL DEFAULT '',
   channel TEXT NOT NULL DEFAULT '',
@@ -32,8 +33,8 @@ CREATE TABLE IF NOT EXISTS session (
   code_hash TEXT PRIMARY KEY,
   account_set TEXT NOT NULL REFERENCES account_set(name) ON DELETE CASCADE,
   employee_no INTEGER,
-  created INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL
+  created BIGINT NOT NULL,
+  last_seen BIGINT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS session_by_account_set ON session(account_set);
 )SQL";
@@ -67,11 +68,12 @@ QString DataFolder::prepare()
         {
             // Schema 1 stored session codes in the clear: those sessions end with the upgrade.
             bool upgrade = false;
-            try {
+            // A new database has no schema_info yet: nothing to upgrade.
+            auto columns = db.prepare(db.dialect().columnNamesQuery());
+            columns.bind(1, QStringLiteral("schema_info"));
+            if (columns.step()) {
                 auto old = db.prepare("SELECT version FROM schema_info");
                 upgrade = old.step() && old.int64(0) < 2;
-            } catch (const StorageError &) {
-                // a new file: nothing to upgrade
             }
             if (upgrade)
                 db.exec("DROP TABLE IF EXISTS session");

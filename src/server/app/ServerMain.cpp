@@ -2,11 +2,13 @@
 
 #include "server/app/Log.h"
 #include "core/util/PasswordInput.h"
+#include "server/app/MoveAccountSet.h"
 #include "server/app/ServerContext.h"
 #include "server/audit/AuditVerifier.h"
 #include "server/demo/DemoCommand.h"
 #include "server/rpc/HttpServer.h"
 #include "server/rpc/MethodTable.h"
+#include "server/storage/Database.h"
 #include "tessaro/version.h"
 
 #include <QCommandLineParser>
@@ -203,6 +205,8 @@ int serverMain(int argc, char *argv[])
         "  set-account-set-password NAME   set the password of an account set\n"
         "  list-account-sets               print the names of the account sets\n"
         "  verify NAME                     prove stock and balances from the audited documents\n"
+        "  move-account-set NAME --to postgresql\n"
+        "                                  copy an account set into the PostgreSQL database of storage/connection\n"
         "  demo                            create the demo account set \"demo\" (--goods N, --months N, --replace)"));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -234,6 +238,7 @@ int serverMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("months"), QStringLiteral("demo: months of audited documents up to today (default 3)."),
                       QStringLiteral("n")});
     parser.addOption({QStringLiteral("replace"), QStringLiteral("demo: rebuild the demo account set when it exists.")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("move-account-set: the engine to move to (postgresql)."), QStringLiteral("engine")});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve (default) or an administrator command."),
                                  QStringLiteral("[command] [args...]"));
     parser.process(app);
@@ -269,6 +274,15 @@ int serverMain(int argc, char *argv[])
         }
     }
 
+    EngineChoice engine;
+    error = storageChoice(settings, &engine);
+    if (error.isEmpty())
+        error = Database::chooseEngine(engine);
+    if (!error.isEmpty()) {
+        err() << "tessaro-server: " << error << "\n";
+        return 1;
+    }
+
     ServerContext context(settings);
     error = context.prepare();
     if (!error.isEmpty()) {
@@ -287,6 +301,14 @@ int serverMain(int argc, char *argv[])
             return setPassword(context, parser, args[1]);
         if (command == QLatin1String("verify") && args.size() == 2)
             return verify(context, args[1]);
+        if (command == QLatin1String("move-account-set") && args.size() == 2) {
+            if (parser.value(QStringLiteral("to")) != QLatin1String("postgresql")) {
+                err() << "tessaro-server: move-account-set needs --to postgresql\n";
+                return 2;
+            }
+            QTextStream out(stdout);
+            return moveAccountSet(context, settingsFile, args[1], out, err());
+        }
         if (command == QLatin1String("demo") && args.size() == 1)
             return createDemo(context, parser);
         if (command == QLatin1String("list-account-sets") && args.size() == 1) {

@@ -1,5 +1,8 @@
 #include "server/app/ServerSettings.h"
 
+#include "server/storage/Database.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
@@ -121,6 +124,17 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
         && readInt(s, "sessions/lifetime_seconds", r.sessionLifetimeSeconds, 1, 60 * 60 * 24 * 366, &err)
         && readInt(s, "sessions/login_failures_per_minute", r.loginFailuresPerMinute, 1, 100000000, &err)
         && readInt(s, "sessions/concurrent_password_hashes", r.concurrentPasswordHashes, 1, 256, &err);
+    readText(s, "storage/engine", r.storageEngine);
+    readPasswordText(s, "storage/connection", r.storageConnection);
+    readText(s, "storage/password_file", r.storagePasswordFile);
+    if (ok && r.storageEngine != QLatin1String("sqlite") && r.storageEngine != QLatin1String("postgresql")) {
+        ok = false;
+        err = QStringLiteral("setting storage/engine must be sqlite or postgresql");
+    }
+    if (ok && r.storageEngine == QLatin1String("postgresql") && r.storageConnection.trimmed().isEmpty()) {
+        ok = false;
+        err = QStringLiteral("setting storage/connection is needed with storage/engine=postgresql");
+    }
     readText(s, "tls/certificate", r.tlsCertificateFile);
     readText(s, "tls/key", r.tlsKeyFile);
     readText(s, "download/application_exe", r.applicationExeDownloadLink);
@@ -134,6 +148,25 @@ ServerSettings ServerSettings::load(const QString &file, QString *error)
     if (error)
         *error = ok ? QString() : err;
     return r;
+}
+
+QString storageChoice(const ServerSettings &settings, EngineChoice *choice)
+{
+    *choice = EngineChoice{};
+    if (settings.storageEngine != QLatin1String("postgresql"))
+        return {};
+    choice->kind = EngineKind::PostgreSQL;
+    choice->connection = settings.storageConnection;
+    if (!settings.storagePasswordFile.isEmpty()) {
+        QFile f(settings.storagePasswordFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read the PostgreSQL password file %1").arg(settings.storagePasswordFile);
+        // The first line, without its line end.
+        choice->password = QString::fromUtf8(f.readLine()).remove(u'\n').remove(u'\r');
+    } else {
+        choice->password = qEnvironmentVariable("TESSARO_POSTGRESQL_PASSWORD");
+    }
+    return {};
 }
 
 bool isLoopbackAddress(const QString &address)

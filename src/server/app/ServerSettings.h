@@ -85,6 +85,15 @@ struct ServerSettings
     int readTimeLimitSeconds = 60;
     qint64 readMaxReplyBytes = 256ll * 1024 * 1024;
 
+    // Where the data folder keeps its databases: "sqlite" (files in the data folder) or
+    // "postgresql" (schemas of one PostgreSQL database, docs/postgresql.md).
+    QString storageEngine = QStringLiteral("sqlite");
+    // PostgreSQL: libpq connection keywords ("host=db1 dbname=tessaro user=tessaro"), never a
+    // password; the password comes from storageConnectionPasswordFile or the environment
+    // variable TESSARO_POSTGRESQL_PASSWORD (else libpq's own ~/.pgpass).
+    QString storageConnection;
+    QString storagePasswordFile;
+
     bool useTls() const { return !tlsCertificateFile.isEmpty() && !tlsKeyFile.isEmpty(); }
 
     // Reads the settings file over the defaults. A missing file leaves the defaults; an unreadable
@@ -93,5 +102,10 @@ struct ServerSettings
 };
 
 bool isLoopbackAddress(const QString &address);
+
+struct EngineChoice;
+// The storage engine the settings name, with the password read from its file or the
+// environment; the error text of a wrong setting, empty when it is usable.
+QString storageChoice(const ServerSettings &settings, EngineChoice *choice);
 
 }

@@ -311,8 +311,8 @@ QByteArray ApprovalSteps::recordsPacket(qint64 orderNo)
     const QString employees = quotedName(tableOf(m_server.registry(), "frmEmployee"));
     auto q = m_db.prepare(QStringLiteral("SELECT r.\"OrderNo\", r.\"SerialNo\", r.\"AuditorNo\", e.\"EmployeeName\" AS \"AuditorName\", "
                                          "r.\"AuditFlag\", r.\"RecordDate\", r.\"Remark\" FROM %1 r LEFT JOIN %2 e ON e.\"EmployeeNo\" = r.\"AuditorNo\" "
-                                         "WHERE r.\"OrderNo\" = ? ORDER BY r.\"RecordDate\", r.rowid")
-                              .arg(quotedName(m_records), employees));
+                                         "WHERE r.\"OrderNo\" = ? ORDER BY r.\"RecordDate\", r.%3")
+                              .arg(quotedName(m_records), employees, m_db.dialect().storageOrder()));
     q.bind(1, std::int64_t(orderNo));
     return queryToPacket(q).packet;
 }

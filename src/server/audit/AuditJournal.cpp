@@ -1,17 +1,20 @@
 #include "server/audit/AuditJournal.h"
 
 #include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 
 namespace tessaro::server::AuditJournal {
 
 void ensure(Database &db)
 {
-    db.exec("CREATE TABLE IF NOT EXISTS AuditJournal ("
-            "ModuleNo INTEGER NOT NULL, OrderNo INTEGER NOT NULL, Seq INTEGER NOT NULL, "
-            "TargetModuleNo INTEGER NOT NULL, TargetTable TEXT NOT NULL, KeyColumns TEXT NOT NULL, "
-            "KeyValues TEXT NOT NULL, FieldName TEXT NOT NULL, Kind INTEGER NOT NULL, Delta TEXT, "
-            "OldValue TEXT, NewValue TEXT, PRIMARY KEY (ModuleNo, OrderNo, Seq));"
-            "CREATE INDEX IF NOT EXISTS AuditJournal_Target ON AuditJournal(TargetTable, KeyValues, FieldName);");
+    const QString order = db.dialect().insertionOrderColumn();
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS AuditJournal ("
+                           "ModuleNo INTEGER NOT NULL, OrderNo BIGINT NOT NULL, Seq INTEGER NOT NULL, "
+                           "TargetModuleNo INTEGER NOT NULL, TargetTable TEXT NOT NULL, KeyColumns TEXT NOT NULL, "
+                           "KeyValues TEXT NOT NULL, FieldName TEXT NOT NULL, Kind INTEGER NOT NULL, Delta TEXT, "
+                           "OldValue TEXT, NewValue TEXT, %1PRIMARY KEY (ModuleNo, OrderNo, Seq));"
+                           "CREATE INDEX IF NOT EXISTS AuditJournal_Target ON AuditJournal(TargetTable, KeyValues, FieldName);")
+                .arg(order.isEmpty() ? QString() : order + QStringLiteral(", ")));
 }
 
 void append(StatementCache &statements, int moduleNo, qint64 orderNo, int seq, const JournalEntry &e)

@@ -41,11 +41,13 @@ QString removeAccountSet(ServerContext &context, const QString &name)
 {
     const QString path = context.folder().accountSetPath(name);
     closeThreadConnection(path);
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
-        const QString file = path + suffix;
-        if (QFile::exists(file) && !QFile::remove(file))
-            return QStringLiteral("cannot remove %1").arg(file);
+    try {
+        Database::remove(path);
+    } catch (const StorageError &e) {
+        return QStringLiteral("cannot remove %1: %2").arg(path, QString::fromUtf8(e.what()));
     }
+    if (Database::exists(path))
+        return QStringLiteral("cannot remove %1").arg(path);
     Database &sys = threadConnection(context.folder().systemDbPath());
     Transaction tx(sys);
     sys.prepare("DELETE FROM account_set WHERE name = ?").bind(1, name).run();
@@ -88,7 +90,7 @@ int runDemoCommand(ServerContext &context, const DemoCommandOptions &options, QT
         content.administratorPasswordHash = hashPassword(settings.demoAdministratorPassword);
 
     // --replace also clears a database file left without its registry row.
-    if (exists || (options.replace && QFile::exists(context.folder().accountSetPath(DemoAccountSetName)))) {
+    if (exists || (options.replace && Database::exists(context.folder().accountSetPath(DemoAccountSetName)))) {
         const QString error = removeAccountSet(context, DemoAccountSetName);
         if (!error.isEmpty()) {
             err << "tessaro-server: " << error << "\n";

@@ -112,7 +112,8 @@ bool fileIdentity(const QString &path, dev_t &device, ino_t &inode)
 std::unique_ptr<ReadConnection> openReadConnection(const QString &path, const QString &systemDbPath)
 {
     auto c = std::make_unique<ReadConnection>();
-    if (!fileIdentity(path, c->device, c->inode))
+    // A database server's database has no file of its own to follow.
+    if (!fileIdentity(path, c->device, c->inode) && !Database::exists(path))
         throw StorageError("account-set database missing: " + path.toStdString());
     c->db = Database::openReader(path, systemDbPath);
     return c;
@@ -126,7 +127,8 @@ Database &readConnection(const QString &path, const QString &systemDbPath)
         dev_t device;
         ino_t inode;
         // A database file replaced (an account set removed and made again) gets a new connection.
-        if (fileIdentity(path, device, inode) && device == (*it)->device && inode == (*it)->inode)
+        if (fileIdentity(path, device, inode) ? device == (*it)->device && inode == (*it)->inode
+                                              : Database::engineKind() != EngineKind::SQLite)
             return (*it)->db;
         connections.erase(it);
     }

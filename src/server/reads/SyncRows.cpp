@@ -49,9 +49,9 @@ QByteArray syncRows(CallContext &c, const SyncTarget &target, int tableIndex, co
     QStringList cols;
     for (const QString &k : target.table->keyColumns)
         cols << u'"' + k + u'"';
-    cols << QStringLiteral("EditDate AS \"%1\"").arg(target.module->EditDateField);
+    cols << QStringLiteral("\"EditDate\" AS \"%1\"").arg(target.module->EditDateField);
     auto q = c.server().accountSetDb(c.requireSession().accountSet)
-                 .prepare(QStringLiteral("select %1 from \"%2\" where EditDate >= ?")
+                 .prepare(QStringLiteral("select %1 from \"%2\" where \"EditDate\" >= ?")
                               .arg(cols.join(u','), AccountSetSchema::tombstoneTable(target.table->name)));
     q.bind(1, since);
     return queryToPacket(q).packet;

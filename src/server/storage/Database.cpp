@@ -2,9 +2,16 @@
 
 #include "server/storage/Dialect.h"
 #include "server/storage/Engine.h"
+#include "server/storage/postgresql/PostgresEngine.h"
 #include "server/storage/sqlite/SqliteEngine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tessaro::server {
@@ -88,19 +95,112 @@ Database::~Database() = default;
 Database::Database(Database &&other) noexcept = default;
 Database &Database::operator=(Database &&other) noexcept = default;
 
+namespace {
+
+// The engine of this process: chosen once at start, before any database is opened.
+EngineKind g_engine = EngineKind::SQLite;
+bool g_chosen = false;
+
+// A process that chose no engine (a tool, a test reading what a server wrote) opens a database
+// where the settings of its data folder say it is: tessaro-server.ini beside system.db.
+std::optional<EngineChoice> folderChoice(const QString &path)
+{
+    QDir dir = QFileInfo(path).absoluteDir();
+    if (dir.dirName() == QLatin1String("accountsets"))
+        dir.cdUp();
+    const QString ini = dir.filePath(QStringLiteral("tessaro-server.ini"));
+    if (!QFileInfo::exists(ini))
+        return std::nullopt;
+    QSettings s(ini, QSettings::IniFormat);
+    if (s.value(QStringLiteral("storage/engine")).toString() != QLatin1String("postgresql"))
+        return std::nullopt;
+    EngineChoice c;
+    c.kind = EngineKind::PostgreSQL;
+    const QVariant connection = s.value(QStringLiteral("storage/connection"));
+    c.connection = connection.typeId() == QMetaType::QStringList ? connection.toStringList().join(u',') : connection.toString();
+    const QString passwordFile = s.value(QStringLiteral("storage/password_file")).toString();
+    if (!passwordFile.isEmpty()) {
+        QFile f(passwordFile);
+        if (f.open(QIODevice::ReadOnly))
+            c.password = QString::fromUtf8(f.readLine()).remove(u'\n').remove(u'\r');
+    } else {
+        c.password = qEnvironmentVariable("TESSARO_POSTGRESQL_PASSWORD");
+    }
+    return c;
+}
+
+}
+
+QString Database::chooseEngine(const EngineChoice &choice)
+{
+    if (choice.kind == EngineKind::PostgreSQL) {
+        const QString error = postgres::configure(choice);
+        if (!error.isEmpty())
+            return error;
+    }
+    g_engine = choice.kind;
+    g_chosen = true;
+    return {};
+}
+
+EngineKind Database::engineKind()
+{
+    return g_engine;
+}
+
 Database Database::open(const QString &path, Mode mode)
 {
+    if (!g_chosen)
+        if (const auto where = folderChoice(path))
+            return Database(postgres::open(path, mode, &*where));
+    return openWith(g_engine, path, mode);
+}
+
+Database Database::openWith(EngineKind kind, const QString &path, Mode mode)
+{
+    if (kind == EngineKind::PostgreSQL)
+        return Database(postgres::open(path, mode));
     return Database(sqlite::open(path, mode));
 }
 
 Database Database::openReader(const QString &path, const QString &systemDbPath)
 {
+    if (g_engine == EngineKind::PostgreSQL)
+        return Database(postgres::openReader(path, systemDbPath));
     return Database(sqlite::openReader(path, systemDbPath));
 }
 
 const Dialect &Database::engineDialect()
 {
-    return sqlite::dialect();
+    return g_engine == EngineKind::PostgreSQL ? postgres::dialect() : sqlite::dialect();
+}
+
+bool Database::exists(const QString &path, EngineKind kind)
+{
+    if (kind == EngineKind::PostgreSQL)
+        return postgres::exists(path);
+    return QFile::exists(path);
+}
+
+void Database::remove(const QString &path)
+{
+    if (g_engine == EngineKind::PostgreSQL) {
+        postgres::remove(path);
+        return;
+    }
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+void Database::rename(const QString &from, const QString &to)
+{
+    if (g_engine == EngineKind::PostgreSQL) {
+        postgres::rename(from, to);
+        return;
+    }
+    if (!QFile::rename(from, to))
+        throw StorageError("cannot rename database " + from.toStdString() + " to " + to.toStdString());
 }
 
 const Dialect &Database::dialect() const

@@ -55,6 +55,22 @@ private:
 
 enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
 
+// The database system a data folder keeps its databases in (the storage settings).
+enum class EngineKind { SQLite, PostgreSQL };
+
+// Where the databases live. SQLite: one file per database in the data folder. PostgreSQL: one
+// database on a server, reached through a libpq connection string; each database of the data
+// folder (the system database, every account set) is a schema in it, named after the file the
+// SQLite engine would use (docs/postgresql.md).
+struct EngineChoice
+{
+    EngineKind kind = EngineKind::SQLite;
+    // libpq keywords (host, port, dbname, user, sslmode ...); never a password.
+    QString connection;
+    // The password, read from a file or the environment; empty when libpq finds its own.
+    QString password;
+};
+
 // What a column value is stored as.
 enum class ValueType { Null, Integer, Real, Text, Blob };
 
@@ -163,6 +179,19 @@ public:
 
     // The dialect of the engine that open() and openReader() use.
     static const Dialect &engineDialect();
+
+    // Chooses the engine of this process before any database is opened; the error text of a
+    // PostgreSQL server that cannot be reached or used, empty on success.
+    static QString chooseEngine(const EngineChoice &choice);
+    static EngineKind engineKind();
+    // Opens a database with the given engine whatever the choice (moving an account set).
+    static Database openWith(EngineKind kind, const QString &path, Mode mode);
+    // Whether a database exists, and removing and renaming whole databases (an account set made
+    // under a temporary name and renamed when complete). Files for SQLite, schemas for PostgreSQL.
+    static bool exists(const QString &path, EngineKind kind);
+    static bool exists(const QString &path) { return exists(path, engineKind()); }
+    static void remove(const QString &path);
+    static void rename(const QString &from, const QString &to);
 
     bool isOpen() const { return m != nullptr; }
     const Dialect &dialect() const;

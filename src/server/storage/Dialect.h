@@ -35,6 +35,12 @@ public:
     virtual QString insertOrIgnore(const QString &table, const QString &columns, const QString &values) const = 0;
     // A column that orders a table's rows by insertion (for tables without a key of their own).
     virtual QString insertionOrder() const = 0;
+    // What a table read in insertion order needs among its column definitions (", " and the
+    // definition); empty where insertionOrder() is built in.
+    virtual QString insertionOrderColumn() const { return QString(); }
+    // A tie-breaker in storage order for a table without such a column, after a column that
+    // mostly orders it (rows of one second); insertion order for rows never updated.
+    virtual QString storageOrder() const { return QStringLiteral("rowid"); }
 
     // ---- schema
     // A query with one parameter, a table name, giving the names of its columns in column 0.
@@ -60,6 +66,14 @@ public:
     virtual QString daysBetween(const QString &from, const QString &to) const = 0;
     // The local date-time now as "YYYY-MM-DD HH:NN:SS".
     virtual QString localNowText() const = 0;
+
+    // After rows were copied into `table` with their own key numbers: the statement that makes
+    // the numbers the database gives next follow them (empty where that is automatic).
+    virtual QString continueNumbering(const QString &table) const
+    {
+        Q_UNUSED(table);
+        return QString();
+    }
 
     // ---- settings
     // A setting for one large load in a single transaction (a bigger page cache); empty if none.

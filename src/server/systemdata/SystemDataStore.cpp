@@ -131,6 +131,9 @@ SystemDataStore::SystemDataStore(const DataFolder &folder) : m_dbPath(folder.sys
 QString SystemDataStore::load(const QString &sourceFolder)
 {
     Database &db = threadConnection(m_dbPath);
+    // One transaction from the check to the write: servers starting together on one database
+    // load the system data one after the other, and the second finds it loaded.
+    Transaction tx(db);
     db.exec("CREATE TABLE IF NOT EXISTS system_data_info (digest TEXT NOT NULL, edit_count INTEGER NOT NULL)");
     QString storedDigest;
     int count = 0;
@@ -147,13 +150,14 @@ QString SystemDataStore::load(const QString &sourceFolder)
         systemdata::SystemDataError error;
         if (!systemdata::SystemDataFiles::load(sourceFolder, &data, &error))
             return QStringLiteral("system data in %1: %2").arg(sourceFolder, error.toString());
-        Transaction tx(db);
         writeTables(db, data);
         ++count;
         db.exec("DELETE FROM system_data_info");
         db.prepare("INSERT INTO system_data_info(digest, edit_count) VALUES (?, ?)").bind(1, digest).bind(2, count).run();
         tx.commit();
         logEvent(LogLevel::Info, "system_data.loaded", {{"folder", sourceFolder}, {"edit_count", QString::number(count)}});
+    } else {
+        tx.commit();
     }
     std::lock_guard lock(m_mutex);
     m_editCount = count;

@@ -4,6 +4,7 @@
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
 #include "server/storage/Database.h"
+#include "server/storage/Dialect.h"
 #include "support/TestCalls.h"
 
 #include <QDateTime>
@@ -24,11 +25,20 @@ void DocumentFixture::SetUp()
     ASSERT_EQ(createAccountSet(*rpc, QStringLiteral("doc"), adminPassword()), QString());
     admin = login(1, adminPassword());
     ASSERT_GT(admin, 0);
-    exec(QStringLiteral("INSERT INTO Supplier(SupplierNo, SupplierCode, SupplierName) VALUES (1, 'S1', '甲供应商');"
-                        "INSERT OR IGNORE INTO Customer(CustomerNo, CustomerCode, CustomerName) VALUES (1, 'C1', '甲客户');"
+    exec(QStringLiteral("INSERT INTO Supplier(SupplierNo, SupplierCode, SupplierName) VALUES (1, 'S1', '甲供应商');")
+         + insertOrIgnore(QStringLiteral("Customer"), QStringLiteral("CustomerNo, CustomerCode, CustomerName"),
+                          QStringLiteral("1, 'C1', '甲客户'"))
+         + QStringLiteral(";"
+
                         "INSERT INTO GoodsType(GoodsTypeNo, GoodsTypeCode, GoodsTypeName) VALUES (1, '01', '衬衫');"
                         "INSERT INTO Goods(GoodsNo, GoodsCode, GoodsName, GoodsTypeNo) VALUES (1, 'G1', '男士衬衫', 1), "
                         "(2, 'G2', '女士衬衫', 1);"));
+}
+
+QString DocumentFixture::insertOrIgnore(const QString &table, const QString &columns, const QString &values) const
+{
+    server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
+    return db.dialect().insertOrIgnore(table, columns, values);
 }
 
 void DocumentFixture::TearDown()

@@ -76,6 +76,8 @@ protected:
 
     QString scalar(const QString &sql) const;
     void exec(const QString &sql) const;
+    // INSERT that keeps an existing row, in the SQL of the database the server uses.
+    QString insertOrIgnore(const QString &table, const QString &columns, const QString &values) const;
     QString dump(const QString &table) const;
 
     ServerProcess server;

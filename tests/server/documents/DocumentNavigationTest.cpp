@@ -99,7 +99,8 @@ TEST_F(DocumentNavigationTest, RetailClerksReachOnlyTheirOwnDocuments)
 {
     const qint64 mine = saveNew(RetailOrderModule);
     ASSERT_GT(mine, 0);
-    exec(QStringLiteral("INSERT OR IGNORE INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag) VALUES (9, '0009', '店员', 1, 0)"));
+    exec(insertOrIgnore(QStringLiteral("Employee"), QStringLiteral("EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag"),
+                        QStringLiteral("9, '0009', '店员', 1, 0")));
     exec(QStringLiteral("INSERT INTO EmployeeModuleRight(EmployeeNo, ModuleNo, EnabledFlag) VALUES (9, %1, 1)").arg(RetailOrderModule));
     const std::int64_t clerk = login(9);
     ASSERT_GT(clerk, 0);

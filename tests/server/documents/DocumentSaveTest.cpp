@@ -114,7 +114,8 @@ TEST_F(DocumentSaveTest, BadInputIsRefusedAndWritesNothing)
 {
     const qint64 audited = saveNew({1});
     exec(QStringLiteral("UPDATE PurchaseOrder SET AuditFlag=1 WHERE OrderNo=%1").arg(audited));
-    exec(QStringLiteral("INSERT OR IGNORE INTO Employee(EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag) VALUES (9, '0009', '无权限', 1, 0)"));
+    exec(insertOrIgnore(QStringLiteral("Employee"), QStringLiteral("EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag"),
+                        QStringLiteral("9, '0009', '无权限', 1, 0")));
     const std::int64_t noRights = login(9);
     ASSERT_GT(noRights, 0);
 

@@ -153,9 +153,9 @@ TEST_F(ReportReadTest, TheFinancialPositionIsForThoseWhoMayOpenIt)
     // are the stored ones.
     EXPECT_EQ(rows.keyText(0, 2), QStringLiteral("0")) << ending.join(u' ').toStdString();
     EXPECT_EQ(Currency::parse(rows.keyText(0, 3)),
-              Currency::parse(scalar(QStringLiteral("SELECT printf('%.2f', sum(BalanceAmount)) FROM Account"))));
+              Currency::parse(scalar(QStringLiteral("SELECT round(sum(BalanceAmount), 2) FROM Account"))));
     EXPECT_EQ(Currency::parse(rows.keyText(1, 3)),
-              Currency::parse(scalar(QStringLiteral("SELECT printf('%.2f', sum(UnFinishAmount)) FROM Customer"))));
+              Currency::parse(scalar(QStringLiteral("SELECT round(sum(UnFinishAmount), 2) FROM Customer"))));
 }
 
 TEST_F(ReportReadTest, GroupedSumsEqualADirectAggregateOverTheDocuments)
