@@ -10,6 +10,8 @@
 #include "client/maps/ModulePath.h"
 #include "client/maps/RecordCountGetters.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/windows/base/FormRegistry.h"
+#include "client/windows/base/ModuleWindowClass.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleClass.h"
 #include "client/app/Modules.h"
@@ -340,12 +342,18 @@ TEST(MapPlacement, FloatingWindowsStayOnTheScreen)
 namespace tessaro::test {
 namespace {
 
-// An item whose kind of window this version does not offer: a plain message in the interface
-// language, and the map stays open.
-TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
+// An item whose kind of window this version does not offer is greyed with the reason as its tool
+// tip: a click or its hot key opens nothing and shows no message, and the map stays. The rule
+// asks the window factory, so an item comes back as soon as its class is registered.
+TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedIsDisabledWithATip)
 {
     ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
-    UnregisterFormClass(QStringLiteral("TfrmBaseOrder"));  // the program has no document windows yet
+    ASSERT_TRUE(IsFormClassRegistered(QStringLiteral("TfrmBaseOrder")));
+    EXPECT_TRUE(IsModuleWindowAvailable(QStringLiteral("frmPurchaseOrder")));
+    EXPECT_TRUE(IsModuleWindowAvailable(QStringLiteral("frmGoodsEdit")));
+    EXPECT_FALSE(IsModuleWindowAvailable(QStringLiteral("frmNoSuchModule")));
+    UnregisterFormClass(QStringLiteral("TfrmBaseOrder"));
+    EXPECT_FALSE(IsModuleWindowAvailable(QStringLiteral("frmPurchaseOrder")));
     TfrmBase *map = main->OpenMenuMap(QStringLiteral("frmMapPurchase"));
     ASSERT_NE(map, nullptr);
     TClickLabel *item = nullptr;
@@ -354,9 +362,18 @@ TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
             item = l;
     }
     ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral("此功能在本版本中尚未提供。"))) << item->toolTip().toStdString();
+    // A base-data item of the same map stays enabled.
+    bool someEnabled = false;
+    for (TClickLabel *l : map->findChildren<TClickLabel *>())
+        someEnabled = someEnabled || (l->isVisible() && l->isEnabled());
+    EXPECT_TRUE(someEnabled);
     clickThroughWindow(item, item->rect().center());
-    ASSERT_TRUE(waitFor([this] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("【采购订单】\r\n此功能在本版本中尚未提供。")});
+    DispatchHotKey(map, Qt::Key_P, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(main->tabNames().isEmpty());
     EXPECT_TRUE(map->isVisible());
 }
 

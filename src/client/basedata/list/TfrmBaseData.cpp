@@ -667,18 +667,16 @@ void TfrmBaseData::procSearch()
             const cache::BaseDataTable *entry = library.entryOf(m_module->ModuleNo);
             table = entry && entry->isOpen() ? entry : library.GetModuleTable(m_module->ModuleNo, false);
         } else {
+            // One combined read brings the module's own changes and those of every table it
+            // refers to (tables not held yet are loaded first).
+            reached = library.GetModuleDataAndRefData(m_module->ModuleNo, QString(), QString(), QString(), QString()).ok;
             cache::BaseDataTable *own = library.entryOf(m_module->ModuleNo);
-            if (own && own->isOpen())
-                reached = library.syncTable(m_module->ModuleNo);
-            else
-                reached = (own = library.GetModuleTable(m_module->ModuleNo, false)) != nullptr;
-            // The names and codes of referenced records are filled into the library's rows (the
-            // referenced tables synchronised first), so every list of the module shows them.
-            if (own && own->rowCount() > 0) {
-                if (reached)
-                    library.syncReferencedTables(m_module->ModuleNo, 1);
+            if (own && !own->isOpen())
+                own = nullptr;
+            // The names and codes of referenced records are filled into the library's rows, so
+            // every list of the module shows them.
+            if (own && own->rowCount() > 0)
                 m_display.fill(own->displayDataSet());
-            }
             table = own;
         }
         if (table)
