@@ -1,5 +1,8 @@
 #include "client/login/LoginSequence.h"
 
+#include "client/cache/UserCaptions.h"
+#include "core/metadata/ModuleRegistry.h"
+
 #include "client/admin/EmployeeRights.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "client/cache/CacheStartup.h"
@@ -244,6 +247,8 @@ void LoadCompanyRecord()
 void PrepareAfterEmployeeLogin()
 {
     LoadEmployeeModuleRights();
+    if (ModuleRegistry *registry = CurrentModuleRegistry())
+        cache::ApplyUserCaptions(*registry, cache::baseDataLibrary());
     remote::clientDataConnection().BuildConnectionErrorText();
     LocalFolders::instance().createRecentLogFolders();
     LoadCompanyRecord();

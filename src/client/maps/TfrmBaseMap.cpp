@@ -1,6 +1,7 @@
 #include "client/maps/TfrmBaseMap.h"
 
 #include "client/windows/base/ModuleWindowClass.h"
+#include "client/basedata/UserCaptionEditing.h"
 
 #include "client/admin/EmployeeRights.h"
 #include "client/cache/SystemDataCache.h"
@@ -338,11 +339,8 @@ void TfrmBaseMap::ItemMenu(const MapItemRecordType &item, QWidget *control)
 {
     auto *edit = new QPushButton(TfrmBaseImage::instance().icon(4), TranslateText("修改"), this);
     edit->hide();
-    const QString key = QString::number(item.ModuleNo);
-    connect(edit, &QPushButton::clicked, this, [key] {
-        TfrmBase *opened = nullptr;
-        OpenModuleForm(QStringLiteral("frmUserModule"), key, opened);
-    });
+    const int moduleNo = item.ModuleNo;
+    connect(edit, &QPushButton::clicked, this, [moduleNo] { EditUserModuleName(moduleNo); });
     PopupButtonList(control, {edit});
     edit->deleteLater();
 }

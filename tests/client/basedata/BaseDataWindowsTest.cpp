@@ -4,6 +4,11 @@
 #include "BaseDataServerFixture.h"
 
 #include "client/basedata/BaseDataEditor.h"
+#include "client/basedata/UserCaptionEditing.h"
+#include "client/cache/UserCaptions.h"
+#include "client/windows/base/TranslateText.h"
+#include "client/windows/controls/FieldControls.h"
+#include "client/windows/controls/TFieldControl.h"
 #include "client/basedata/DataUsageText.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/edit/TfrmGoodsEdit.h"
@@ -22,7 +27,11 @@
 #include "core/metadata/ModuleClass.h"
 #include "client/app/Modules.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -134,6 +143,67 @@ TEST_F(BaseDataWindowsTest, ACustomerIsAddedChangedAndDeletedThroughTheWindows)
     ASSERT_EQ(bin.rowCount(), 1);
     EXPECT_EQ(bin.text(0, bin.fieldIndex(u"CustomerName")), QStringLiteral("华联商厦"));
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+}
+
+// A caption renamed through the "修改" of a grid title is stored for the account set and takes
+// effect at the next login: the list's title, the edit window's caption and the search panel's
+// caption all show it; a module renamed through the map item's "修改" gets its new name too.
+TEST_F(BaseDataWindowsTest, ACaptionChangedThroughItsMenuShowsEverywhereAfterTheNextLogin)
+{
+    TfrmBaseData *list = openList("frmCustomer");
+    ASSERT_TRUE(list);
+    const QString before = TranslateText(GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CustomerName")->FieldCaption);
+    QHeaderView *titles = list->dbgDetail->horizontalHeader();
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("CustomerName"));
+    ASSERT_GE(column, 0);
+    // The title's menu offers "修改"; it is chosen with the keyboard.
+    QTimer::singleShot(50, [] {
+        QWidget *menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    whenEditShows([before](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->fieldText(QStringLiteral("FieldName")), QStringLiteral("CustomerName"));
+        EXPECT_EQ(edit->fieldText(QStringLiteral("UserFieldCaption")), before);
+        type(edit, "UserFieldCaption", QStringLiteral("买家名称"));
+    });
+    emit titles->customContextMenuRequested(QPoint(titles->sectionViewportPosition(column) + 4, 4));
+    // The map item's "修改" edits the module's name the same way.
+    whenEditShows([](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->fieldText(QStringLiteral("UserModuleName")), QStringLiteral("客户"));
+        type(edit, "UserModuleName", QStringLiteral("买家"));
+    });
+    ASSERT_TRUE(EditUserModuleName(GetModuleByCode(u"frmCustomer")->ModuleNo));
+    // Nothing changes before the next login.
+    EXPECT_EQ(list->dbgDetail->columnTitle(column), before);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+
+    // The next login: the metadata and the library are built again and the names applied.
+    for (TfrmBase *form : ModuleWindows())
+        delete form;
+    cache::baseDataLibrary().clear();
+    ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
+    cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+    EXPECT_EQ(cache::ApplyUserCaptions(*CurrentModuleRegistry(), cache::baseDataLibrary()), 2);
+    EXPECT_EQ(GetModuleByCode(u"frmCustomer")->ModuleName, QStringLiteral("买家"));
+
+    list = openList("frmCustomer");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->dbgDetail->columnTitle(list->dbgDetail->gridColumn(QStringLiteral("CustomerName"))), QStringLiteral("买家名称"));
+    TFieldControl *search = FindControlOfField(list->pnlSearch, QStringLiteral("CustomerName"));
+    ASSERT_TRUE(search && search->captionLabel());
+    EXPECT_TRUE(search->captionLabel()->text().startsWith(QStringLiteral("买家名称"))) << search->captionLabel()->text().toStdString();
+    whenModalShows([](QWidget *w) {
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+        ASSERT_TRUE(edit);
+        TFieldControl *name = edit->controlOfField(QStringLiteral("CustomerName"));
+        ASSERT_TRUE(name && name->captionLabel());
+        EXPECT_TRUE(name->captionLabel()->text().startsWith(QStringLiteral("买家名称"))) << name->captionLabel()->text().toStdString();
+        EXPECT_TRUE(edit->windowTitle().contains(QStringLiteral("买家"))) << edit->windowTitle().toStdString();
+        edit->btnCancel->click();
+    });
+    list->btnAdd->click();
 }
 
 TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)

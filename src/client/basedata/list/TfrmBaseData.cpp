@@ -1,4 +1,6 @@
 #include "client/basedata/list/TfrmBaseData.h"
+#include "client/windows/base/ImageRepository.h"
+#include "client/windows/controls/FieldControlHooks.h"
 
 #include "client/windows/base/OperationBar.h"
 
@@ -537,6 +539,19 @@ void TfrmBaseData::createGrid()
     connect(dbgDetail, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { gridCellClicked(index); });
     dbgDetail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgDetail, &QWidget::customContextMenuRequested, this, &TfrmBaseData::gridContextMenu);
+    // A right-click on a title offers "修改" of the field's caption.
+    QHeaderView *titles = dbgDetail->horizontalHeader();
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QWidget::customContextMenuRequested, this, [this, titles](const QPoint &pos) {
+        const TGridColumnFields *fields = TGridColumnFields::find(dbgDetail);
+        const TModuleFieldClass *field = fields ? fields->fieldOfColumn(dbgDetail->fieldColumn(titles->logicalIndexAt(pos))) : nullptr;
+        if (!field || !userCaptionEditor())
+            return;
+        QMenu menu(titles);
+        QAction *change = menu.addAction(TfrmBaseImage::instance().icon(4), TranslateText("修改"));
+        if (menu.exec(titles->mapToGlobal(pos)) == change)
+            userCaptionEditor()(this, *field, TranslateText(field->FieldCaption));
+    });
     dbgDetail->setCellStyleHook([this](const TDBGrid &grid, int row, int column, const QRect &rect, CellStyle &style) {
         BaseDataCellStyleContext context;
         context.module = m_module;
