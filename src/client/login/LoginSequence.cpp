@@ -1,5 +1,6 @@
 #include "client/login/LoginSequence.h"
 
+#include "client/cache/EditionFields.h"
 #include "client/cache/UserCaptions.h"
 #include "core/metadata/ModuleRegistry.h"
 
@@ -247,8 +248,11 @@ void LoadCompanyRecord()
 void PrepareAfterEmployeeLogin()
 {
     LoadEmployeeModuleRights();
-    if (ModuleRegistry *registry = CurrentModuleRegistry())
+    if (ModuleRegistry *registry = CurrentModuleRegistry()) {
+        const LoginState &login = loginState();
+        cache::SwitchOffEditionFields(*registry, {login.GoodsColorEnabled, login.GoodsSizeEnabled, login.ShelfLifeEnabled});
         cache::ApplyUserCaptions(*registry, cache::baseDataLibrary());
+    }
     remote::clientDataConnection().BuildConnectionErrorText();
     LocalFolders::instance().createRecentLogFolders();
     LoadCompanyRecord();

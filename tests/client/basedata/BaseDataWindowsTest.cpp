@@ -5,7 +5,9 @@
 
 #include "client/basedata/BaseDataEditor.h"
 #include "client/basedata/UserCaptionEditing.h"
+#include "client/cache/EditionFields.h"
 #include "client/cache/UserCaptions.h"
+#include "core/metadata/ModuleRegistry.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/controls/FieldControls.h"
 #include "client/windows/controls/TFieldControl.h"
@@ -201,6 +203,53 @@ TEST_F(BaseDataWindowsTest, ACaptionChangedThroughItsMenuShowsEverywhereAfterThe
         ASSERT_TRUE(name && name->captionLabel());
         EXPECT_TRUE(name->captionLabel()->text().startsWith(QStringLiteral("买家名称"))) << name->captionLabel()->text().toStdString();
         EXPECT_TRUE(edit->windowTitle().contains(QStringLiteral("买家"))) << edit->windowTitle().toStdString();
+        edit->btnCancel->click();
+    });
+    list->btnAdd->click();
+}
+
+// An edition without colours, sizes and shelf life shows none of their fields: not in the goods
+// list, its search panel or its edit window, nor in a document's detail; other fields stay.
+TEST_F(BaseDataWindowsTest, FieldsOfFeaturesTheEditionLacksAreSwitchedOff)
+{
+    ModuleRegistry &registry = *CurrentModuleRegistry();
+    const int goods = GetModuleByCode(u"frmGoods")->ModuleNo;
+    ASSERT_TRUE(GetModuleField(goods, 1, u"ShelfLifeDays") && GetModuleField(goods, 1, u"SizeTypeNo"));
+    EXPECT_EQ(cache::SwitchOffEditionFields(registry, {true, true, true}), 0);
+    EXPECT_GT(cache::SwitchOffEditionFields(registry, {false, false, false}), 0);
+    const struct
+    {
+        const char *module;
+        int table;
+        const char *field;
+        bool visible;
+    } cases[] = {
+        {"frmGoods", 1, "ShelfLifeDays", false}, {"frmGoods", 1, "ShelfLifeEnabled", false},
+        {"frmGoods", 1, "SizeTypeNo", false},    {"frmGoods", 1, "GoodsName", true},
+        {"frmPurchaseOrder", 2, "ColorName", false}, {"frmPurchaseOrder", 2, "SizeName", false},
+        {"frmPurchaseOrder", 2, "ExpirationDate", false}, {"frmPurchaseOrder", 2, "Quantity", true},
+    };
+    for (const auto &c : cases) {
+        const TModuleClass *m = GetModuleByCode(QString::fromLatin1(c.module));
+        ASSERT_TRUE(m) << c.module;
+        const TModuleFieldClass *f = GetModuleField(m->ModuleNo, c.table, QString::fromLatin1(c.field));
+        if (!f)
+            continue;  // a document kind without that field
+        EXPECT_EQ(f->VisibleFlag, c.visible) << c.module << '.' << c.field;
+        EXPECT_EQ(f->SearchFlag && !c.visible, false) << c.module << '.' << c.field;
+    }
+
+    TfrmBaseData *list = openList("frmGoods");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(FindControlOfField(list->pnlSearch, QStringLiteral("ShelfLifeDays")));
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("ShelfLifeDays"));
+    EXPECT_TRUE(column < 0 || list->dbgDetail->isColumnHidden(column));
+    whenModalShows([](QWidget *w) {
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+        ASSERT_TRUE(edit);
+        EXPECT_FALSE(edit->controlOfField(QStringLiteral("ShelfLifeDays")));
+        EXPECT_FALSE(edit->controlOfField(QStringLiteral("SizeTypeNo")));
+        EXPECT_TRUE(edit->controlOfField(QStringLiteral("GoodsName")));
         edit->btnCancel->click();
     });
     list->btnAdd->click();
