@@ -66,4 +66,22 @@ int ApplyUserCaptions(ModuleRegistry &registry, BaseDataLibrary &library)
     return renamed;
 }
 
+int ShowCurrentLanguageNameFields(ModuleRegistry &registry, int languageFlag)
+{
+    const QStringList languages = registry.languageColumns();
+    int visible = 0;
+    for (const TModuleClass *m : registry.modules()) {
+        if (m->PrimaryNameField.isEmpty())
+            continue;
+        for (int i = 1; i < languages.size(); ++i) {
+            TModuleFieldClass *f = registry.GetModuleField(m->ModuleNo, 1, m->PrimaryNameField + u'_' + languages[i]);
+            if (!f)
+                continue;
+            f->VisibleFlag = i == languageFlag;
+            visible += f->VisibleFlag ? 1 : 0;
+        }
+    }
+    return visible;
+}
+
 }

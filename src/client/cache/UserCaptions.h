@@ -16,4 +16,10 @@ class BaseDataLibrary;
 // later takes effect at the next login. Returns how many records were renamed.
 int ApplyUserCaptions(ModuleRegistry &registry, BaseDataLibrary &library);
 
+// The name fields of the other languages (the PrimaryName field + "_" + a language column of
+// the registry, "GoodsName_English"): only the one of `languageFlag` (the index of the login's
+// language among the registry's language columns; 0 = Chinese, which has no such field) is
+// visible, every other one hidden. Returns how many fields are visible.
+int ShowCurrentLanguageNameFields(ModuleRegistry &registry, int languageFlag);
+
 }

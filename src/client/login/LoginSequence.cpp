@@ -251,6 +251,7 @@ void PrepareAfterEmployeeLogin()
     if (ModuleRegistry *registry = CurrentModuleRegistry()) {
         const LoginState &login = loginState();
         cache::SwitchOffEditionFields(*registry, {login.GoodsColorEnabled, login.GoodsSizeEnabled, login.ShelfLifeEnabled});
+        cache::ShowCurrentLanguageNameFields(*registry, login.LanguageFlag);
         cache::ApplyUserCaptions(*registry, cache::baseDataLibrary());
     }
     remote::clientDataConnection().BuildConnectionErrorText();

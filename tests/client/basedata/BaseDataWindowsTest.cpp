@@ -255,6 +255,25 @@ TEST_F(BaseDataWindowsTest, FieldsOfFeaturesTheEditionLacksAreSwitchedOff)
     list->btnAdd->click();
 }
 
+// Of the name fields of the other languages only the login language's is visible.
+TEST_F(BaseDataWindowsTest, OnlyTheLoginLanguagesNameFieldIsVisible)
+{
+    ModuleRegistry &registry = *CurrentModuleRegistry();
+    const QStringList languages = registry.languageColumns();
+    const int english = int(languages.indexOf(QStringLiteral("English")));
+    ASSERT_GT(english, 0) << languages.join(u',').toStdString();
+    const int goods = GetModuleByCode(u"frmGoods")->ModuleNo;
+    ASSERT_TRUE(GetModuleField(goods, 1, u"GoodsName_English"));
+    EXPECT_GT(cache::ShowCurrentLanguageNameFields(registry, english), 0);
+    for (int i = 1; i < languages.size(); ++i) {
+        if (const TModuleFieldClass *f = GetModuleField(goods, 1, QStringLiteral("GoodsName_") + languages[i]))
+            EXPECT_EQ(f->VisibleFlag, i == english) << languages[i].toStdString();
+    }
+    EXPECT_TRUE(GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CustomerName_English")->VisibleFlag);
+    EXPECT_EQ(cache::ShowCurrentLanguageNameFields(registry, 0), 0);
+    EXPECT_FALSE(GetModuleField(goods, 1, u"GoodsName_English")->VisibleFlag);
+}
+
 TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)
 {
     const GoodsBasics basics = addGoodsBasics();
