@@ -168,6 +168,22 @@ TEST(MapItems, PlacementSizesArrowsAndDecorations)
     EXPECT_EQ(QPoint(icon.Left, icon.Top), QPoint(512 + 24, 256));
 }
 
+// An item whose module has no picture shows the map's picture as its icon.
+TEST(MapItems, AModuleWithoutAPictureShowsTheMapsPicture)
+{
+    MapRows map;
+    map.addModule(7000, QStringLiteral("frmMapTest"), QStringLiteral("测试"), 303);
+    map.add(1, 0, 503, 0);  // frmPurchaseOrder, image 0
+    const MapItemBuild build = InitMapItems(7000, map.rows, map.sources);
+    ASSERT_TRUE(build.error.isEmpty());
+    const MapItemRecordType *order = map.item(build, 1);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->ImageIndex, 303);
+    const MapItemRecordType &icon = build.items.at(order->Index + 1);
+    EXPECT_EQ(icon.Name, QStringLiteral("dynamicImage_frmPurchaseOrder_1"));
+    EXPECT_EQ(icon.ImageIndex, 303);
+}
+
 TEST(MapItems, AMissingParentStopsTheMapAndColourModulesLeaveWithTheColours)
 {
     MapRows map;
