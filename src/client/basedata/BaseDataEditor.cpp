@@ -1,5 +1,7 @@
 #include "client/basedata/BaseDataEditor.h"
 
+#include "client/basedata/UserCaptionEditing.h"
+
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/list/BaseDataEditRunner.h"
 #include "client/windows/base/ModuleForms.h"
@@ -61,6 +63,7 @@ BaseDataEditResult runEditWindow(const BaseDataEditRequest &request)
 void InstallBaseDataEditor()
 {
     setBaseDataEditRunner(runEditWindow);
+    InstallUserCaptionEditor();
 }
 
 }

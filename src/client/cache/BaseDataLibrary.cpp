@@ -4,6 +4,7 @@
 #include "client/cache/SystemDataCache.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
+#include "core/data/DateTimeValue.h"
 #include "core/data/Packet.h"
 #include "core/metadata/MetadataBuildSteps.h"
 #include "core/metadata/ModuleRegistry.h"
@@ -342,7 +343,7 @@ ModuleDataReply BaseDataLibrary::GetModuleDataAndRefData(int moduleNo, const QSt
         BaseDataTable *t = entryOf(no);
         if (t && !t->isOpen())
             loadTable(no);
-        dates.append(t ? t->maxEditDateText() : BaseDataTable().maxEditDateText());
+        dates.append(t ? t->syncSinceText(m_longestWriteSeconds) : BaseDataTable().maxEditDateText());
     }
     const QString dateList = dates.join(u',');
     const QByteArray packet = document
@@ -378,6 +379,31 @@ ModuleDataReply BaseDataLibrary::applyCombinedReply(const DataSet &answer, bool 
         reply.error = QStringLiteral("回复的数据块不足：%1 / %2").arg(answer.rowCount()).arg(expected);
         return reply;
     }
+    // A server that names the module and the table of each synchronisation packet is checked
+    // against the list asked for: rows are never applied to another module's table. (Servers
+    // that send the packets alone are read in order.)
+    const int moduleColumn = answer.fieldIndex(u"ModuleNo");
+    const int indexColumn = answer.fieldIndex(u"SyncTableIndex");
+    for (int i = 0; moduleColumn >= 0 && i < modules.size(); ++i) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const int r = leading + 2 * i + pass;
+            const bool moduleMatches = !answer.isNull(r, moduleColumn) && answer.integerValue(r, moduleColumn) == modules[i];
+            const bool indexMatches = indexColumn < 0
+                || (!answer.isNull(r, indexColumn) && answer.integerValue(r, indexColumn) == pass);
+            if (!moduleMatches || !indexMatches) {
+                reply.error = QStringLiteral("回复的数据块不属于所请求的模块：%1 / %2")
+                                  .arg(answer.isNull(r, moduleColumn) ? QString() : answer.displayText(r, moduleColumn))
+                                  .arg(modules[i]);
+                return reply;
+            }
+        }
+    }
+    // The server's clock before it read: the tables are synchronised through it.
+    QDateTime readStart;
+    const int timeColumn = answer.fieldIndex(u"ServerTime");
+    if (timeColumn >= 0 && answer.rowCount() > 0 && !answer.isNull(0, timeColumn)
+        && answer.kind(timeColumn) == FieldKind::DateTime)
+        readStart = DateTimeValue::toDateTime(answer.dateTimeMs(0, timeColumn));
     // Every packet is decoded before any is applied: a damaged answer changes nothing.
     std::vector<DataSet> packets;
     packets.resize(std::size_t(expected));
@@ -406,7 +432,8 @@ ModuleDataReply BaseDataLibrary::applyCombinedReply(const DataSet &answer, bool 
             continue;
         bool changed = false;
         const std::size_t at = std::size_t(leading + 2 * i);
-        applyRows(*t, &packets[at], &packets[at + 1], &changed);
+        if (applyRows(*t, &packets[at], &packets[at + 1], &changed) && readStart.isValid() && t->isOpen())
+            t->setSyncedThrough(readStart);
         if (changed)
             reply.changedModules.append(modules[i]);
     }

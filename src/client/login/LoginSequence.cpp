@@ -1,5 +1,9 @@
 #include "client/login/LoginSequence.h"
 
+#include "client/cache/EditionFields.h"
+#include "client/cache/UserCaptions.h"
+#include "core/metadata/ModuleRegistry.h"
+
 #include "client/admin/EmployeeRights.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "client/cache/CacheStartup.h"
@@ -244,6 +248,12 @@ void LoadCompanyRecord()
 void PrepareAfterEmployeeLogin()
 {
     LoadEmployeeModuleRights();
+    if (ModuleRegistry *registry = CurrentModuleRegistry()) {
+        const LoginState &login = loginState();
+        cache::SwitchOffEditionFields(*registry, {login.GoodsColorEnabled, login.GoodsSizeEnabled, login.ShelfLifeEnabled});
+        cache::ShowCurrentLanguageNameFields(*registry, login.LanguageFlag);
+        cache::ApplyUserCaptions(*registry, cache::baseDataLibrary());
+    }
     remote::clientDataConnection().BuildConnectionErrorText();
     LocalFolders::instance().createRecentLogFolders();
     LoadCompanyRecord();

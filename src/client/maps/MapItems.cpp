@@ -137,6 +137,9 @@ MapItemBuild InitMapItems(int mapModuleNo, const DataSet &rows, const MapItemSou
     const int cRequired = rows.fieldIndex(u"RequiredFlag");
     const int cBold = rows.fieldIndex(u"BoldFlag");
     auto translate = [&](const QString &text) { return sources.translate ? sources.translate(text) : text; };
+    // A module without a picture of its own shows the map's, so no item stands without an icon.
+    const TModuleClass *mapModule = sources.moduleOf ? sources.moduleOf(mapModuleNo) : nullptr;
+    const int fallbackImage = mapModule ? mapModule->ImageIndex : -1;
     auto add = [&](MapItemRecordType item) {
         item.Index = int(items.size());
         items.append(item);
@@ -202,7 +205,7 @@ MapItemBuild InitMapItems(int mapModuleNo, const DataSet &rows, const MapItemSou
             item.ModuleCode = module->ModuleCode;
             const QString caption = textCell(rows, row, cCaption);
             item.Caption = translate(caption.isEmpty() ? module->ModuleName : caption);
-            item.ImageIndex = module->ImageIndex;
+            item.ImageIndex = module->ImageIndex > 0 ? module->ImageIndex : fallbackImage;
         }
         item.HotKey = textCell(rows, row, cHotKey).trimmed();
         item.Width = MapItemWidth(intCell(rows, row, cWidth));

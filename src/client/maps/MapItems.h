@@ -83,7 +83,8 @@ struct MapItemBuild
 
 // The items of map `mapModuleNo` from the "frmModuleMapDetail" rows, read in row order: each row
 // placed at its parent (the centre for parent 0) plus its direction offset plus "LeftOffset" and
-// "TopOffset", with its arrow, report icon, module icon and badge.
+// "TopOffset", with its arrow, report icon, module icon (the map's picture for a module without
+// one) and badge.
 MapItemBuild InitMapItems(int mapModuleNo, const DataSet &detailRows, const MapItemSources &sources);
 
 }

@@ -1,5 +1,8 @@
 #include "client/maps/TfrmBaseMap.h"
 
+#include "client/windows/base/ModuleWindowClass.h"
+#include "client/basedata/UserCaptionEditing.h"
+
 #include "client/admin/EmployeeRights.h"
 #include "client/cache/SystemDataCache.h"
 #include "client/maps/MapControls.h"
@@ -116,7 +119,10 @@ void TfrmBaseMap::CreateControls()
         MapItemRecordType &item = MapItemList[i];
         const TModuleClass *module = item.ModuleNo > 0 ? GetModuleByNo(item.ModuleNo) : nullptr;
         const bool visible = !module || module->VisibleFlag;
-        const bool enabled = !module || EmployeeMayOpenModule(*module);
+        // A module whose kind of window this program does not offer yet is shown, greyed, with
+        // the reason as its tool tip; clicking it does nothing.
+        const bool offered = !module || IsModuleWindowAvailable(module->ModuleCode);
+        const bool enabled = offered && (!module || EmployeeMayOpenModule(*module));
         QWidget *control = nullptr;
         if (item.ControlTypeCode == QLatin1String("Label")) {
             // A click label: the key handler presses it for the hot key in its caption.
@@ -181,6 +187,8 @@ void TfrmBaseMap::CreateControls()
             continue;
         control->setObjectName(item.Name);
         control->setProperty(ItemIndexProperty, i);
+        if (!offered && !item.IsMessageCountControl)
+            control->setToolTip(item.Caption + u'\n' + TranslateText("此功能在本版本中尚未提供。"));
         control->setVisible(visible);
         if (item.ControlTypeCode != QLatin1String("Shape")) {
             control->setProperty("HelpKeyword", item.ModuleCode);
@@ -331,11 +339,8 @@ void TfrmBaseMap::ItemMenu(const MapItemRecordType &item, QWidget *control)
 {
     auto *edit = new QPushButton(TfrmBaseImage::instance().icon(4), TranslateText("修改"), this);
     edit->hide();
-    const QString key = QString::number(item.ModuleNo);
-    connect(edit, &QPushButton::clicked, this, [key] {
-        TfrmBase *opened = nullptr;
-        OpenModuleForm(QStringLiteral("frmUserModule"), key, opened);
-    });
+    const int moduleNo = item.ModuleNo;
+    connect(edit, &QPushButton::clicked, this, [moduleNo] { EditUserModuleName(moduleNo); });
     PopupButtonList(control, {edit});
     edit->deleteLater();
 }

@@ -1,6 +1,7 @@
 // Combined reads: a module's rows (or one document) and, in the same reply, the changes of every
 // module the client keeps in sync for it. The reply is a packet with one nested packet per row in
 // the field "DataBlobFieldName".
+#include "core/data/DateTimeValue.h"
 #include "core/data/Packet.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "core/metadata/ModuleTypeTests.h"
@@ -23,18 +24,51 @@ using protocol::Value;
 
 namespace {
 
-// The rows of the reply, each a nested packet or none (null).
-using Nested = std::optional<QByteArray>;
-
-QByteArray combine(const QList<Nested> &parts)
+// One row of the reply: a nested packet or none (null), and for a synchronised module's packet
+// the module it belongs to and whether it holds the deletions (0) or the changes (1).
+struct Nested
 {
-    PacketWriter w({FieldDef::make(QStringLiteral("DataBlobFieldName"), FieldKind::Blob, FieldNested)});
+    std::optional<QByteArray> packet;
+    int moduleNo = 0;      // 0: a data packet of the module read
+    int tableIndex = -1;   // -1: a data packet
+
+    Nested() = default;
+    explicit Nested(QByteArray p) : packet(std::move(p)) {}
+    Nested(std::optional<QByteArray> p, int module, int index) : packet(std::move(p)), moduleNo(module), tableIndex(index) {}
+};
+
+// The server's wall clock as the clients read it (ServerGetServerDateTime), before anything is
+// read: a client may take it as the moment its copies are synchronised through.
+std::int64_t readStartMs()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTimeSpec(Qt::UTC); // keep the wall-clock reading
+    return DateTimeValue::fromDateTime(now).value_or(0);
+}
+
+// The reply: "DataBlobFieldName" first (clients that know only this column read the rows in
+// order), then "ModuleNo" and "SyncTableIndex" (null on data packets) and "ServerTime" on every
+// row. docs/synchronisation.md describes the form.
+QByteArray combine(const QList<Nested> &parts, std::int64_t serverTimeMs)
+{
+    PacketWriter w({FieldDef::make(QStringLiteral("DataBlobFieldName"), FieldKind::Blob, FieldNested),
+                    FieldDef::make(QStringLiteral("ModuleNo"), FieldKind::Int32),
+                    FieldDef::make(QStringLiteral("SyncTableIndex"), FieldKind::Int32),
+                    FieldDef::make(QStringLiteral("ServerTime"), FieldKind::DateTime)});
     for (const Nested &p : parts) {
         w.beginRow();
-        if (p)
-            w.addBlob(*p);
+        if (p.packet)
+            w.addBlob(*p.packet);
         else
             w.addNull();
+        if (p.tableIndex < 0) {
+            w.addNull();
+            w.addNull();
+        } else {
+            w.addInt32(p.moduleNo);
+            w.addInt32(p.tableIndex);
+        }
+        w.addDateTimeMs(serverTimeMs);
         w.endRow();
     }
     return w.finish();
@@ -56,11 +90,12 @@ void appendSyncPairs(CallContext &c, const TModuleClass &module, QList<Nested> &
     for (int i = 0; i < modules.size(); ++i) {
         const SyncTarget target = syncTarget(c, modules[i]);
         if (!target.table) {
-            parts << Nested() << Nested();
+            parts << Nested(std::nullopt, modules[i], 0) << Nested(std::nullopt, modules[i], 1);
             continue;
         }
         const QString since = lowerBound(c, dates[i].trimmed());
-        parts << Nested(syncRows(c, target, 0, since)) << Nested(syncRows(c, target, 1, since));
+        parts << Nested(syncRows(c, target, 0, since), modules[i], 0)
+              << Nested(syncRows(c, target, 1, since), modules[i], 1);
     }
 }
 
@@ -98,11 +133,12 @@ void registerCombinedReadMethods(MethodTable &t)
     t.add(QLatin1StringView("InterfaceGetModuleDataAndRefData"), [](CallContext &c) {
         const TModuleClass &m = requireModule(c);
         authorizeRead(c, m.ModuleNo);
+        const std::int64_t started = readStartMs();
         QList<Nested> parts;
         if (!c.boolean(u"blnSyncSelf"))
             parts << Nested(readModuleRows(c, requestOf(c, m.ModuleNo, 1)));
         appendSyncPairs(c, m, parts);
-        return Value::fromPacket(c.server().pack(combine(parts)));
+        return Value::fromPacket(c.server().pack(combine(parts, started)));
     });
 
     // One document: its master row, its detail lines and its approval steps (none while the
@@ -113,6 +149,7 @@ void registerCombinedReadMethods(MethodTable &t)
         if (!isOrderModule(m) || m.OrderNoField.isEmpty())
             throw RpcRefusal::badRequest(QStringLiteral("模块不是单据：") + m.ModuleCode);
         const QString byNumber = QStringLiteral("%1=%2").arg(m.OrderNoField).arg(c.int64(u"intOrderNo"));
+        const std::int64_t started = readStartMs();
         QList<Nested> parts;
         if (!c.boolean(u"blnSyncSelf")) {
             ModuleReadRequest master = requestOf(c, m.ModuleNo, 1);
@@ -137,7 +174,7 @@ void registerCombinedReadMethods(MethodTable &t)
             parts << (steps.isNull() ? Nested() : Nested(steps));
         }
         appendSyncPairs(c, m, parts);
-        return Value::fromPacket(c.server().pack(combine(parts)));
+        return Value::fromPacket(c.server().pack(combine(parts, started)));
     });
 }
 

@@ -4,6 +4,13 @@
 #include "BaseDataServerFixture.h"
 
 #include "client/basedata/BaseDataEditor.h"
+#include "client/basedata/UserCaptionEditing.h"
+#include "client/cache/EditionFields.h"
+#include "client/cache/UserCaptions.h"
+#include "core/metadata/ModuleRegistry.h"
+#include "client/windows/base/TranslateText.h"
+#include "client/windows/controls/FieldControls.h"
+#include "client/windows/controls/TFieldControl.h"
 #include "client/basedata/DataUsageText.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
 #include "client/basedata/edit/TfrmGoodsEdit.h"
@@ -22,7 +29,11 @@
 #include "core/metadata/ModuleClass.h"
 #include "client/app/Modules.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -134,6 +145,133 @@ TEST_F(BaseDataWindowsTest, ACustomerIsAddedChangedAndDeletedThroughTheWindows)
     ASSERT_EQ(bin.rowCount(), 1);
     EXPECT_EQ(bin.text(0, bin.fieldIndex(u"CustomerName")), QStringLiteral("华联商厦"));
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+}
+
+// A caption renamed through the "修改" of a grid title is stored for the account set and takes
+// effect at the next login: the list's title, the edit window's caption and the search panel's
+// caption all show it; a module renamed through the map item's "修改" gets its new name too.
+TEST_F(BaseDataWindowsTest, ACaptionChangedThroughItsMenuShowsEverywhereAfterTheNextLogin)
+{
+    TfrmBaseData *list = openList("frmCustomer");
+    ASSERT_TRUE(list);
+    const QString before = TranslateText(GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CustomerName")->FieldCaption);
+    QHeaderView *titles = list->dbgDetail->horizontalHeader();
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("CustomerName"));
+    ASSERT_GE(column, 0);
+    // The title's menu offers "修改"; it is chosen with the keyboard.
+    QTimer::singleShot(50, [] {
+        QWidget *menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    whenEditShows([before](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->fieldText(QStringLiteral("FieldName")), QStringLiteral("CustomerName"));
+        EXPECT_EQ(edit->fieldText(QStringLiteral("UserFieldCaption")), before);
+        type(edit, "UserFieldCaption", QStringLiteral("买家名称"));
+    });
+    emit titles->customContextMenuRequested(QPoint(titles->sectionViewportPosition(column) + 4, 4));
+    // The map item's "修改" edits the module's name the same way.
+    whenEditShows([](TfrmBaseDataEdit *edit) {
+        EXPECT_EQ(edit->fieldText(QStringLiteral("UserModuleName")), QStringLiteral("客户"));
+        type(edit, "UserModuleName", QStringLiteral("买家"));
+    });
+    ASSERT_TRUE(EditUserModuleName(GetModuleByCode(u"frmCustomer")->ModuleNo));
+    // Nothing changes before the next login.
+    EXPECT_EQ(list->dbgDetail->columnTitle(column), before);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+
+    // The next login: the metadata and the library are built again and the names applied.
+    for (TfrmBase *form : ModuleWindows())
+        delete form;
+    cache::baseDataLibrary().clear();
+    ASSERT_TRUE(cache->LoadSystemData().error.isEmpty());
+    cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+    EXPECT_EQ(cache::ApplyUserCaptions(*CurrentModuleRegistry(), cache::baseDataLibrary()), 2);
+    EXPECT_EQ(GetModuleByCode(u"frmCustomer")->ModuleName, QStringLiteral("买家"));
+
+    list = openList("frmCustomer");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->dbgDetail->columnTitle(list->dbgDetail->gridColumn(QStringLiteral("CustomerName"))), QStringLiteral("买家名称"));
+    TFieldControl *search = FindControlOfField(list->pnlSearch, QStringLiteral("CustomerName"));
+    ASSERT_TRUE(search && search->captionLabel());
+    EXPECT_TRUE(search->captionLabel()->text().startsWith(QStringLiteral("买家名称"))) << search->captionLabel()->text().toStdString();
+    whenModalShows([](QWidget *w) {
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+        ASSERT_TRUE(edit);
+        TFieldControl *name = edit->controlOfField(QStringLiteral("CustomerName"));
+        ASSERT_TRUE(name && name->captionLabel());
+        EXPECT_TRUE(name->captionLabel()->text().startsWith(QStringLiteral("买家名称"))) << name->captionLabel()->text().toStdString();
+        EXPECT_TRUE(edit->windowTitle().contains(QStringLiteral("买家"))) << edit->windowTitle().toStdString();
+        edit->btnCancel->click();
+    });
+    list->btnAdd->click();
+}
+
+// An edition without colours, sizes and shelf life shows none of their fields: not in the goods
+// list, its search panel or its edit window, nor in a document's detail; other fields stay.
+TEST_F(BaseDataWindowsTest, FieldsOfFeaturesTheEditionLacksAreSwitchedOff)
+{
+    ModuleRegistry &registry = *CurrentModuleRegistry();
+    const int goods = GetModuleByCode(u"frmGoods")->ModuleNo;
+    ASSERT_TRUE(GetModuleField(goods, 1, u"ShelfLifeDays") && GetModuleField(goods, 1, u"SizeTypeNo"));
+    EXPECT_EQ(cache::SwitchOffEditionFields(registry, {true, true, true}), 0);
+    EXPECT_GT(cache::SwitchOffEditionFields(registry, {false, false, false}), 0);
+    const struct
+    {
+        const char *module;
+        int table;
+        const char *field;
+        bool visible;
+    } cases[] = {
+        {"frmGoods", 1, "ShelfLifeDays", false}, {"frmGoods", 1, "ShelfLifeEnabled", false},
+        {"frmGoods", 1, "SizeTypeNo", false},    {"frmGoods", 1, "GoodsName", true},
+        {"frmPurchaseOrder", 2, "ColorName", false}, {"frmPurchaseOrder", 2, "SizeName", false},
+        {"frmPurchaseOrder", 2, "ExpirationDate", false}, {"frmPurchaseOrder", 2, "Quantity", true},
+    };
+    for (const auto &c : cases) {
+        const TModuleClass *m = GetModuleByCode(QString::fromLatin1(c.module));
+        ASSERT_TRUE(m) << c.module;
+        const TModuleFieldClass *f = GetModuleField(m->ModuleNo, c.table, QString::fromLatin1(c.field));
+        if (!f)
+            continue;  // a document kind without that field
+        EXPECT_EQ(f->VisibleFlag, c.visible) << c.module << '.' << c.field;
+        EXPECT_EQ(f->SearchFlag && !c.visible, false) << c.module << '.' << c.field;
+    }
+
+    TfrmBaseData *list = openList("frmGoods");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(FindControlOfField(list->pnlSearch, QStringLiteral("ShelfLifeDays")));
+    const int column = list->dbgDetail->gridColumn(QStringLiteral("ShelfLifeDays"));
+    EXPECT_TRUE(column < 0 || list->dbgDetail->isColumnHidden(column));
+    whenModalShows([](QWidget *w) {
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(w);
+        ASSERT_TRUE(edit);
+        EXPECT_FALSE(edit->controlOfField(QStringLiteral("ShelfLifeDays")));
+        EXPECT_FALSE(edit->controlOfField(QStringLiteral("SizeTypeNo")));
+        EXPECT_TRUE(edit->controlOfField(QStringLiteral("GoodsName")));
+        edit->btnCancel->click();
+    });
+    list->btnAdd->click();
+}
+
+// Of the name fields of the other languages only the login language's is visible.
+TEST_F(BaseDataWindowsTest, OnlyTheLoginLanguagesNameFieldIsVisible)
+{
+    ModuleRegistry &registry = *CurrentModuleRegistry();
+    const QStringList languages = registry.languageColumns();
+    const int english = int(languages.indexOf(QStringLiteral("English")));
+    ASSERT_GT(english, 0) << languages.join(u',').toStdString();
+    const int goods = GetModuleByCode(u"frmGoods")->ModuleNo;
+    ASSERT_TRUE(GetModuleField(goods, 1, u"GoodsName_English"));
+    EXPECT_GT(cache::ShowCurrentLanguageNameFields(registry, english), 0);
+    for (int i = 1; i < languages.size(); ++i) {
+        if (const TModuleFieldClass *f = GetModuleField(goods, 1, QStringLiteral("GoodsName_") + languages[i]))
+            EXPECT_EQ(f->VisibleFlag, i == english) << languages[i].toStdString();
+    }
+    EXPECT_TRUE(GetModuleField(GetModuleByCode(u"frmCustomer")->ModuleNo, 1, u"CustomerName_English")->VisibleFlag);
+    EXPECT_EQ(cache::ShowCurrentLanguageNameFields(registry, 0), 0);
+    EXPECT_FALSE(GetModuleField(goods, 1, u"GoodsName_English")->VisibleFlag);
 }
 
 TEST_F(BaseDataWindowsTest, GoodsWithColoursAndSizesAreKeptThroughTheWindows)

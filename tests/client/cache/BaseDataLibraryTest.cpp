@@ -277,6 +277,46 @@ TEST_F(CombinedReplyTest, DocumentsAndListsGetTheirDataPacketsFirst)
     EXPECT_EQ(names(), QStringLiteral("甲,乙,戊"));
 }
 
+// The packets of a server that names their module and table are applied only where they belong:
+// a reply whose module list differs from the client's changes nothing; a matching one is applied
+// and the table counts as synchronised through the server's read time.
+TEST_F(CombinedReplyTest, PacketsNamingAnotherModuleAreNotApplied)
+{
+    auto labelled = [](const QList<QByteArray> &packets, const QList<std::pair<int, int>> &owners) {
+        DataSet d({FieldDef::make(QStringLiteral("DataBlobFieldName"), FieldKind::Blob, FieldNested),
+                   FieldDef::make(QStringLiteral("ModuleNo"), FieldKind::Int32),
+                   FieldDef::make(QStringLiteral("SyncTableIndex"), FieldKind::Int32),
+                   FieldDef::make(QStringLiteral("ServerTime"), FieldKind::DateTime)});
+        for (int i = 0; i < packets.size(); ++i) {
+            const int r = d.appendRow();
+            d.setBlob(r, 0, packets[i]);
+            d.setInt32(r, 1, owners[i].first);
+            d.setInt32(r, 2, owners[i].second);
+            d.setDateTime(r, 3, QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+        }
+        return d;
+    };
+    const QByteArray deleted = encodePacket(customers({}));
+    const QByteArray changed = encodePacket(customers({{7, "庚", 4}}));
+    const struct
+    {
+        QList<std::pair<int, int>> owners;
+        bool applied;
+    } cases[] = {
+        {{{CustomerModuleNo + 1, 0}, {CustomerModuleNo + 1, 1}}, false},  // another module's rows
+        {{{CustomerModuleNo, 1}, {CustomerModuleNo, 0}}, false},          // deletions and changes swapped
+        {{{CustomerModuleNo, 0}, {CustomerModuleNo, 1}}, true},
+    };
+    for (const auto &c : cases) {
+        const ModuleDataReply reply = library.applyCombinedReply(labelled({deleted, changed}, c.owners), true, false,
+                                                                 {CustomerModuleNo});
+        EXPECT_EQ(reply.ok, c.applied) << reply.error.toStdString();
+        EXPECT_EQ(names(), c.applied ? QStringLiteral("甲,乙,庚") : QStringLiteral("甲,乙"));
+    }
+    // Synchronised through the read time: the next request starts from it less the longest write.
+    EXPECT_EQ(library.entryOf(CustomerModuleNo)->syncSinceText(600), QStringLiteral("20240601 11:50:00"));
+}
+
 TEST(JoinConditionsTest, BothSidesKeepTheirOwnPrecedence)
 {
     EXPECT_EQ(joinConditions(QStringLiteral("A=1 or B=2"), QStringLiteral("C=3")), QStringLiteral("(A=1 or B=2) and (C=3)"));

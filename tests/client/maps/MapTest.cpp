@@ -10,6 +10,8 @@
 #include "client/maps/ModulePath.h"
 #include "client/maps/RecordCountGetters.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/windows/base/FormRegistry.h"
+#include "client/windows/base/ModuleWindowClass.h"
 #include "core/data/DataSet.h"
 #include "core/metadata/ModuleClass.h"
 #include "client/app/Modules.h"
@@ -164,6 +166,22 @@ TEST(MapItems, PlacementSizesArrowsAndDecorations)
     const MapItemRecordType &icon = build.items.at(centre->Index + 1);
     EXPECT_EQ(icon.Name, QStringLiteral("dynamicImage_frmGoods_1"));
     EXPECT_EQ(QPoint(icon.Left, icon.Top), QPoint(512 + 24, 256));
+}
+
+// An item whose module has no picture shows the map's picture as its icon.
+TEST(MapItems, AModuleWithoutAPictureShowsTheMapsPicture)
+{
+    MapRows map;
+    map.addModule(7000, QStringLiteral("frmMapTest"), QStringLiteral("测试"), 303);
+    map.add(1, 0, 503, 0);  // frmPurchaseOrder, image 0
+    const MapItemBuild build = InitMapItems(7000, map.rows, map.sources);
+    ASSERT_TRUE(build.error.isEmpty());
+    const MapItemRecordType *order = map.item(build, 1);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->ImageIndex, 303);
+    const MapItemRecordType &icon = build.items.at(order->Index + 1);
+    EXPECT_EQ(icon.Name, QStringLiteral("dynamicImage_frmPurchaseOrder_1"));
+    EXPECT_EQ(icon.ImageIndex, 303);
 }
 
 TEST(MapItems, AMissingParentStopsTheMapAndColourModulesLeaveWithTheColours)
@@ -340,12 +358,18 @@ TEST(MapPlacement, FloatingWindowsStayOnTheScreen)
 namespace tessaro::test {
 namespace {
 
-// An item whose kind of window this version does not offer: a plain message in the interface
-// language, and the map stays open.
-TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
+// An item whose kind of window this version does not offer is greyed with the reason as its tool
+// tip: a click or its hot key opens nothing and shows no message, and the map stays. The rule
+// asks the window factory, so an item comes back as soon as its class is registered.
+TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedIsDisabledWithATip)
 {
     ASSERT_TRUE(unattendedLogin(QStringLiteral("1")));
-    UnregisterFormClass(QStringLiteral("TfrmBaseOrder"));  // the program has no document windows yet
+    ASSERT_TRUE(IsFormClassRegistered(QStringLiteral("TfrmBaseOrder")));
+    EXPECT_TRUE(IsModuleWindowAvailable(QStringLiteral("frmPurchaseOrder")));
+    EXPECT_TRUE(IsModuleWindowAvailable(QStringLiteral("frmGoodsEdit")));
+    EXPECT_FALSE(IsModuleWindowAvailable(QStringLiteral("frmNoSuchModule")));
+    UnregisterFormClass(QStringLiteral("TfrmBaseOrder"));
+    EXPECT_FALSE(IsModuleWindowAvailable(QStringLiteral("frmPurchaseOrder")));
     TfrmBase *map = main->OpenMenuMap(QStringLiteral("frmMapPurchase"));
     ASSERT_NE(map, nullptr);
     TClickLabel *item = nullptr;
@@ -354,9 +378,18 @@ TEST_F(MapWindowTest, AnItemWhoseWindowIsNotOfferedYetSaysSoAndTheMapStays)
             item = l;
     }
     ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral("此功能在本版本中尚未提供。"))) << item->toolTip().toStdString();
+    // A base-data item of the same map stays enabled.
+    bool someEnabled = false;
+    for (TClickLabel *l : map->findChildren<TClickLabel *>())
+        someEnabled = someEnabled || (l->isVisible() && l->isEnabled());
+    EXPECT_TRUE(someEnabled);
     clickThroughWindow(item, item->rect().center());
-    ASSERT_TRUE(waitFor([this] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("【采购订单】\r\n此功能在本版本中尚未提供。")});
+    DispatchHotKey(map, Qt::Key_P, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(main->tabNames().isEmpty());
     EXPECT_TRUE(map->isVisible());
 }
 

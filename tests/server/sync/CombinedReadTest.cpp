@@ -18,6 +18,9 @@ struct Reply
     int status = 0;
     QString message;
     QList<std::optional<DataSet>> parts; // none for a null nested packet
+    // Per part: the module and the table index it names, (-1, -1) for a data packet.
+    QList<std::pair<int, int>> owners;
+    bool stamped = true;  // every row carries the server's read time
 };
 
 Reply decode(const protocol::CallOutcome &out)
@@ -28,8 +31,15 @@ Reply decode(const protocol::CallOutcome &out)
     DataSet outer;
     EXPECT_EQ(unpackDataSet(out.reply.result.toPacket(), outer), QString());
     const int col = outer.fieldIndex(u"DataBlobFieldName");
-    EXPECT_GE(col, 0);
+    EXPECT_EQ(col, 0) << "clients that know only this column read it first";
+    const int moduleCol = outer.fieldIndex(u"ModuleNo");
+    const int indexCol = outer.fieldIndex(u"SyncTableIndex");
+    const int timeCol = outer.fieldIndex(u"ServerTime");
+    EXPECT_TRUE(moduleCol >= 0 && indexCol >= 0 && timeCol >= 0);
     for (int row = 0; row < outer.rowCount(); ++row) {
+        auto number = [&](int c) { return c < 0 || outer.isNull(row, c) ? -1 : int(outer.integerValue(row, c)); };
+        r.owners << std::pair<int, int>(number(moduleCol), number(indexCol));
+        r.stamped = r.stamped && timeCol >= 0 && !outer.isNull(row, timeCol);
         if (outer.isNull(row, col)) {
             r.parts << std::nullopt;
             continue;
@@ -78,6 +88,19 @@ TEST(CombinedReadTest, ModuleRowsDocumentsAndReferenceChanges)
     ASSERT_TRUE(r.parts[1] && r.parts[2]);
     EXPECT_EQ(r.parts[1]->rowCount(), 0) << "no goods deleted";
     EXPECT_EQ(r.parts[2]->rowCount(), 2) << "both goods changed since the epoch";
+    // Each pair names the module it belongs to, in the order of the module list, deletions first.
+    EXPECT_TRUE(r.stamped);
+    EXPECT_EQ(r.owners[0], std::make_pair(-1, -1));
+    EXPECT_EQ(r.owners[1], std::make_pair(11006, 0));
+    EXPECT_EQ(r.owners[2], std::make_pair(11006, 1));
+    QList<int> referenced;
+    for (int i = 3; i + 1 < r.owners.size(); i += 2) {
+        EXPECT_EQ(r.owners[i].first, r.owners[i + 1].first);
+        EXPECT_EQ(r.owners[i].second, 0);
+        EXPECT_EQ(r.owners[i + 1].second, 1);
+        referenced << r.owners[i].first;
+    }
+    EXPECT_TRUE(referenced.contains(11001 /* frmGoodsType */)) << referenced.size();
 
     // With the module's own rows taken from the client's copy, only the pairs come.
     Reply self = combined(true, QString(), epochs.join(u','));

@@ -1,4 +1,6 @@
 #include "client/basedata/list/TfrmBaseData.h"
+#include "client/windows/base/ImageRepository.h"
+#include "client/windows/controls/FieldControlHooks.h"
 
 #include "client/windows/base/OperationBar.h"
 
@@ -537,6 +539,19 @@ void TfrmBaseData::createGrid()
     connect(dbgDetail, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { gridCellClicked(index); });
     dbgDetail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgDetail, &QWidget::customContextMenuRequested, this, &TfrmBaseData::gridContextMenu);
+    // A right-click on a title offers "修改" of the field's caption.
+    QHeaderView *titles = dbgDetail->horizontalHeader();
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QWidget::customContextMenuRequested, this, [this, titles](const QPoint &pos) {
+        const TGridColumnFields *fields = TGridColumnFields::find(dbgDetail);
+        const TModuleFieldClass *field = fields ? fields->fieldOfColumn(dbgDetail->fieldColumn(titles->logicalIndexAt(pos))) : nullptr;
+        if (!field || !userCaptionEditor())
+            return;
+        QMenu menu(titles);
+        QAction *change = menu.addAction(TfrmBaseImage::instance().icon(4), TranslateText("修改"));
+        if (menu.exec(titles->mapToGlobal(pos)) == change)
+            userCaptionEditor()(this, *field, TranslateText(field->FieldCaption));
+    });
     dbgDetail->setCellStyleHook([this](const TDBGrid &grid, int row, int column, const QRect &rect, CellStyle &style) {
         BaseDataCellStyleContext context;
         context.module = m_module;
@@ -667,18 +682,16 @@ void TfrmBaseData::procSearch()
             const cache::BaseDataTable *entry = library.entryOf(m_module->ModuleNo);
             table = entry && entry->isOpen() ? entry : library.GetModuleTable(m_module->ModuleNo, false);
         } else {
+            // One combined read brings the module's own changes and those of every table it
+            // refers to (tables not held yet are loaded first).
+            reached = library.GetModuleDataAndRefData(m_module->ModuleNo, QString(), QString(), QString(), QString()).ok;
             cache::BaseDataTable *own = library.entryOf(m_module->ModuleNo);
-            if (own && own->isOpen())
-                reached = library.syncTable(m_module->ModuleNo);
-            else
-                reached = (own = library.GetModuleTable(m_module->ModuleNo, false)) != nullptr;
-            // The names and codes of referenced records are filled into the library's rows (the
-            // referenced tables synchronised first), so every list of the module shows them.
-            if (own && own->rowCount() > 0) {
-                if (reached)
-                    library.syncReferencedTables(m_module->ModuleNo, 1);
+            if (own && !own->isOpen())
+                own = nullptr;
+            // The names and codes of referenced records are filled into the library's rows, so
+            // every list of the module shows them.
+            if (own && own->rowCount() > 0)
                 m_display.fill(own->displayDataSet());
-            }
             table = own;
         }
         if (table)

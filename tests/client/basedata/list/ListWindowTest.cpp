@@ -409,3 +409,33 @@ TEST_F(ListWindowTest, ARenamedParentShowsInTheRowsNamingIt)
     EXPECT_EQ(shownTexts(list, "GoodsTypeName").value(0), QStringLiteral("成衣"));
     EXPECT_EQ(shownTexts(list, "ParentName").value(1), QStringLiteral("成衣"));
 }
+
+// A search of a list whose tables are held is one combined read: the list's own changes and those
+// of the tables it refers to come together, each applied to its own table.
+TEST_F(ListWindowTest, ASearchIsOneServerCallThatBringsReferencedChanges)
+{
+    const QString type = add("frmGoodsType", {{QStringLiteral("GoodsTypeCode"), QStringLiteral("01")},
+                                              {QStringLiteral("GoodsTypeName"), QStringLiteral("上装")}});
+    add("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G1")}, {QStringLiteral("GoodsName"), QStringLiteral("衬衫一")},
+                     {QStringLiteral("GoodsTypeNo"), type}});
+    TfrmBaseData *list = openList(QStringLiteral("frmGoods"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(shownTexts(list, "GoodsTypeName"), QStringList{QStringLiteral("上装")});
+
+    DataSet loaded = serverRows("frmGoodsType", QStringLiteral(" and a.GoodsTypeNo=") + type);
+    ASSERT_EQ(loaded.rowCount(), 1);
+    DataSet edited = loaded;
+    edited.setText(0, edited.fieldIndex(u"GoodsTypeName"), QStringLiteral("成衣"));
+    QString key, another;
+    ASSERT_EQ(remote::SaveBaseData(GetModuleByCode(u"frmGoodsType")->ModuleNo, encodePacket(loaded), encodePacket(edited), key,
+                                   another),
+              0);
+    add("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G2")}, {QStringLiteral("GoodsName"), QStringLiteral("长裤")},
+                     {QStringLiteral("GoodsTypeNo"), type}});
+
+    proxy->clearRequests();
+    list->procSearch();
+    EXPECT_EQ(proxy->requests(), QStringList{QStringLiteral("InterfaceGetModuleDataAndRefData")});
+    EXPECT_EQ(shownTexts(list, "GoodsCode"), (QStringList{QStringLiteral("G1"), QStringLiteral("G2")}));
+    EXPECT_EQ(shownTexts(list, "GoodsTypeName"), (QStringList{QStringLiteral("成衣"), QStringLiteral("成衣")}));
+}
