@@ -142,7 +142,7 @@ TEST_F(PostgresServersTest, TwoServerProcessesServeTheSameSessions)
     // A session opened through one process is used through the other: no stickiness.
     const std::int64_t code = openSession(ra, QStringLiteral("shared"), QStringLiteral("pw"));
     ASSERT_GT(code, 0);
-    auto login = callMethod(rb, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())}, code);
+    auto login = callMethod(rb, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code);
     ASSERT_TRUE(login.ok()) << login.message.toStdString();
     EXPECT_EQ(login.reply.result.toInteger(), 0);
     auto read = callMethod(ra, "InterfaceSyncModuleTable",
@@ -158,7 +158,7 @@ TEST_F(PostgresServersTest, TwoServerProcessesServeTheSameSessions)
             protocol::RpcTransport own(QStringLiteral("127.0.0.1"), (i % 2 ? a : b).port());
             codes[std::size_t(i)] = openSession(own, QStringLiteral("shared"), QStringLiteral("pw"));
             protocol::RpcTransport other(QStringLiteral("127.0.0.1"), (i % 2 ? b : a).port());
-            auto r = callMethod(other, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QString())},
+            auto r = callMethod(other, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))},
                                 codes[std::size_t(i)]);
             if (!r.ok() || r.reply.result.toInteger() != 0)
                 ++failures;
