@@ -1,4 +1,5 @@
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/ModuleWindowClass.h"
 
 #include "client/windows/base/FormRegistry.h"
 #include "client/windows/base/ImageRepository.h"
@@ -31,23 +32,6 @@ QString lineBreak()
     return br.isEmpty() ? QStringLiteral("\r\n") : br;
 }
 
-QString classOfType(const QString &type)
-{
-    if (type == QLatin1String("BaseData"))
-        return QStringLiteral("TfrmBaseData");
-    if (type == QLatin1String("BaseDataEdit"))
-        return QStringLiteral("TfrmBaseDataEdit");
-    if (type == QLatin1String("Order"))
-        return QStringLiteral("TfrmBaseOrder");
-    if (type == QLatin1String("Report"))
-        return QStringLiteral("TfrmBaseReport");
-    if (type == QLatin1String("Map"))
-        return QStringLiteral("TfrmBaseMap");
-    if (type == QLatin1String("Other"))
-        return QStringLiteral("TfrmBaseOther");
-    return QString();
-}
-
 void reportCreateError(const QString &moduleCode, const QString &reason)
 {
     ShowErrorMessage(QStringLiteral("CreateModuleForm(") + moduleCode + u')' + lineBreak() + reason);
@@ -71,39 +55,21 @@ bool CreateModuleForm(TfrmBase *&form, const QString &moduleCode)
         return false;
     try {
         const QString name = UniqueFormName(moduleCode);
-        const QString specialClass = QStringLiteral("T") + moduleCode;
-        TfrmBase *created = nullptr;
-        if (IsFormClassRegistered(specialClass)) {
-            created = CreateRegisteredForm(specialClass);
-        } else {
-            QString type;
-            const QString editSuffix = QStringLiteral("Edit");
-            std::optional<ModuleInfo> base;
-            if (moduleCode.endsWith(editSuffix))
-                base = FindModuleByCode(moduleCode.left(moduleCode.size() - editSuffix.size()));
-            if (base && base->ModuleTypeCode == QLatin1String("BaseData")) {
-                type = QStringLiteral("BaseDataEdit");
-            } else {
-                const std::optional<ModuleInfo> module = FindModuleByCode(moduleCode);
-                if (!module)
-                    return false;
-                type = module->ModuleTypeCode;
-            }
-            const QString className = classOfType(type);
-            if (className.isEmpty())
-                return false;
-            if (!IsFormClassRegistered(className)) {
-                // A kind of window this version does not offer yet: tell the user in the interface
-                // language; the class name is for developers only.
-                const std::optional<ModuleInfo> module = FindModuleByCode(moduleCode);
-                const QString title = module ? TranslateText(module->ModuleName) : moduleCode;
-                ShowHintMessage(QStringLiteral("【") + title + QStringLiteral("】") + lineBreak()
-                                    + TranslateText("此功能在本版本中尚未提供。"),
-                                loginState().DeveloperMode ? className : QString());
-                return false;
-            }
-            created = CreateRegisteredForm(className);
+        // The same rule decides which maps show the item enabled (ModuleWindowClass.h).
+        const QString className = ModuleWindowClassName(moduleCode);
+        if (className.isEmpty())
+            return false;
+        if (!IsFormClassRegistered(className)) {
+            // A kind of window this version does not offer yet: tell the user in the interface
+            // language; the class name is for developers only.
+            const std::optional<ModuleInfo> module = FindModuleByCode(moduleCode);
+            const QString title = module ? TranslateText(module->ModuleName) : moduleCode;
+            ShowHintMessage(QStringLiteral("【") + title + QStringLiteral("】") + lineBreak()
+                                + TranslateText("此功能在本版本中尚未提供。"),
+                            loginState().DeveloperMode ? className : QString());
+            return false;
         }
+        TfrmBase *created = CreateRegisteredForm(className);
         if (!created) {
             reportCreateError(moduleCode, TranslateText("窗口创建失败。"));
             return false;
