@@ -5,6 +5,7 @@
 #include "core/data/FieldDef.h"
 #include "core/data/PackData.h"
 #include "core/data/Packet.h"
+#include "server/storage/Database.h"
 #include "support/TestCalls.h"
 
 #include <QDate>
@@ -16,6 +17,17 @@ namespace {
 
 class SaveBaseDataTest : public BaseDataFixture
 {
+protected:
+    // The SKUs of the goods by colour, joined by commas.
+    QString skuList(const QString &goods) const
+    {
+        server::Database db = server::Database::open(dbPath(), server::Database::Mode::ReadOnly);
+        auto q = db.prepare(QStringLiteral("SELECT SKU FROM GoodsSKU WHERE GoodsNo=%1 ORDER BY ColorNo").arg(goods.toLongLong()));
+        QStringList found;
+        while (q.step())
+            found << q.text(0);
+        return found.join(u',');
+    }
 };
 
 TEST_F(SaveBaseDataTest, AddEditAndDeleteACustomer)
@@ -93,8 +105,7 @@ TEST_F(SaveBaseDataTest, AddEditAndDeleteAGoodsRecordWithItsSkus)
     const Reply savedSkus = save(GoodsSkuModule, nullptr, skus);
     ASSERT_EQ(savedSkus.result, 0) << savedSkus.message.toStdString();
     EXPECT_EQ(savedSkus.key, goods + QStringLiteral(",1,1"));
-    EXPECT_EQ(scalar("SELECT group_concat(SKU) FROM (SELECT SKU FROM GoodsSKU WHERE GoodsNo=" + goods + " ORDER BY ColorNo)"),
-              QStringLiteral("G-001-01,G-001-02"));
+    EXPECT_EQ(skuList(goods), QStringLiteral("G-001-01,G-001-02"));
 
     // The list saved again without its second row and with a new third: one removed, one added.
     const DataSet loadedSkus = rows(GoodsSkuModule);
@@ -104,8 +115,7 @@ TEST_F(SaveBaseDataTest, AddEditAndDeleteAGoodsRecordWithItsSkus)
     set(editedSkus, "ColorNo", 3, added);
     set(editedSkus, "SKU", QStringLiteral("G-001-03"), added);
     ASSERT_EQ(save(GoodsSkuModule, &loadedSkus, editedSkus).result, 0);
-    EXPECT_EQ(scalar("SELECT group_concat(SKU) FROM (SELECT SKU FROM GoodsSKU WHERE GoodsNo=" + goods + " ORDER BY ColorNo)"),
-              QStringLiteral("G-001-01,G-001-03"));
+    EXPECT_EQ(skuList(goods), QStringLiteral("G-001-01,G-001-03"));
 
     // Edit the goods.
     const DataSet loaded = record(GoodsModule, "GoodsNo", goods);

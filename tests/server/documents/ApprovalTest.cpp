@@ -83,9 +83,10 @@ protected:
     }
     QString stepState()
     {
-        return scalar(QStringLiteral("SELECT group_concat(SerialNo || ':' || AuditorNo || ':' || coalesce(AuditFlag, 0) || ':' || "
-                                     "coalesce(RejectEmployeeNo, '-'), ' ') FROM (SELECT * FROM PurchaseOrderAuditProcedure WHERE OrderNo=%1 "
-                                     "ORDER BY SerialNo)").arg(order));
+        return rows(QStringLiteral("SELECT SerialNo, AuditorNo, coalesce(AuditFlag, 0), RejectEmployeeNo "
+                                   "FROM PurchaseOrderAuditProcedure WHERE OrderNo=%1 ORDER BY SerialNo").arg(order),
+                    QStringLiteral(":"), QStringLiteral("-"))
+            .join(u' ');
     }
 
     std::int64_t b = 0, c = 0;

@@ -2,6 +2,7 @@
 // never take more than there is.
 #include "DocumentFixture.h"
 
+#include "core/data/Currency.h"
 #include "support/TestCalls.h"
 
 #include <atomic>
@@ -59,8 +60,14 @@ TEST_F(AuditConcurrencyTest, ConcurrentAuditsNeverOverdrawStock)
     }
     EXPECT_EQ(passed, 3) << "three sales of 3 fit into 10";
     EXPECT_EQ(scalar(QStringLiteral("SELECT Quantity FROM Inventory WHERE GoodsNo=1")), QStringLiteral("1"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT sum(Delta) FROM AuditJournal WHERE TargetTable='Inventory' AND FieldName='Quantity'")),
-              QStringLiteral("1"));
+    // The journal keeps its changes as text: added up here, exactly.
+    Currency journalled;
+    for (const QString &delta : rows(QStringLiteral("SELECT Delta FROM AuditJournal WHERE TargetTable='Inventory' AND FieldName='Quantity'"))) {
+        const auto value = Currency::parse(delta);
+        ASSERT_TRUE(value) << delta.toStdString();
+        journalled = *journalled.checkedAdd(*value);
+    }
+    EXPECT_EQ(journalled, Currency::fromUnits(1));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM SaleOrder WHERE AuditFlag=1")), QString::number(passed));
 }
 

@@ -3,10 +3,9 @@
 // stock and balance is back where it started.
 #include "DocumentFixture.h"
 
-#include "server/app/ServerContext.h"
-#include "server/audit/AuditVerifier.h"
 #include "support/TestCalls.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 
 using namespace tessaro;
@@ -41,9 +40,11 @@ protected:
     // The partners' balances.
     QString state()
     {
-        return scalar(QStringLiteral("SELECT group_concat(coalesce(UnFinishAmount,0) || ',' || coalesce(ConsumptionQuantity,0) || ',' || "
-                                     "coalesce(ConsumptionAmount,0) || ',' || coalesce(ConsumptionPoints,0), ';') FROM Customer"))
-             + u'\n' + scalar(QStringLiteral("SELECT group_concat(coalesce(UnFinishAmount,0), ';') FROM Supplier"));
+        return rows(QStringLiteral("SELECT coalesce(UnFinishAmount,0), coalesce(ConsumptionQuantity,0), coalesce(ConsumptionAmount,0), "
+                                   "coalesce(ConsumptionPoints,0) FROM Customer ORDER BY CustomerNo"),
+                    QStringLiteral(","))
+                   .join(u';')
+             + u'\n' + rows(QStringLiteral("SELECT coalesce(UnFinishAmount,0) FROM Supplier ORDER BY SupplierNo")).join(u';');
     }
 };
 
@@ -51,19 +52,16 @@ TEST_F(AuditPropertyTest, RandomSequencesKeepTheBooksProvable)
 {
     exec(QStringLiteral("INSERT INTO Warehouse(WarehouseNo, WarehouseCode, WarehouseName) VALUES (2, '02', '二号仓');"
                         "INSERT INTO Goods(GoodsNo, GoodsCode, GoodsName, GoodsTypeNo) VALUES (3, 'G3', '外套', 1);"));
-    server::ServerSettings settings;
-    settings.dataDir = server.dataDir();
-    server::ServerContext context(settings);
-    ASSERT_EQ(context.prepare(), QString());
-    const QString database = server.dataDir() + QStringLiteral("/accountsets/doc.db");
+    // `tessaro-server verify` proves the books from the documents on the database the server uses.
     auto verified = [&](const char *when, int step) {
-        const server::AuditVerification v = server::verifyAccountSet(context, database);
-        EXPECT_EQ(v.error, QString());
-        for (const server::AuditDifference &d : v.differences)
-            ADD_FAILURE() << when << " step " << step << ": " << d.table.toStdString() << " [" << d.key.toStdString() << "] "
-                          << d.field.toStdString() << " stored " << d.stored.toStdString() << " derived " << d.derived.toStdString()
-                          << " " << d.note.toStdString();
-        return v.differences.isEmpty();
+        QProcess p;
+        p.start(QStringLiteral(TESSARO_SERVER_BIN), {QStringLiteral("--data"), server.dataDir(), QStringLiteral("--log-level"),
+                                                      QStringLiteral("error"), QStringLiteral("verify"), QStringLiteral("doc")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << when << " step " << step;
+        const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        const bool proven = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        EXPECT_TRUE(proven) << when << " step " << step << ": " << text.toStdString();
+        return proven;
     };
 
     const QString start = state();

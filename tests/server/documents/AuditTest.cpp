@@ -76,15 +76,32 @@ protected:
     // Stock of goods 1 (colour 1, size 1) in a warehouse: "quantity/amount".
     QString stock(int warehouse = 1, int goods = 1)
     {
-        return scalar(QStringLiteral("SELECT coalesce(Quantity, 0) || '/' || coalesce(Amount, 0) FROM Inventory "
-                                     "WHERE WarehouseNo=%1 AND GoodsNo=%2 AND ColorNo=1 AND SizeNo=1").arg(warehouse).arg(goods));
+        const QStringList found = rows(QStringLiteral("SELECT coalesce(Quantity, 0), coalesce(Amount, 0) FROM Inventory "
+                                                      "WHERE WarehouseNo=%1 AND GoodsNo=%2 AND ColorNo=1 AND SizeNo=1")
+                                           .arg(warehouse)
+                                           .arg(goods),
+                                       QStringLiteral("/"));
+        return found.isEmpty() ? QStringLiteral("<none>") : found.first();
+    }
+    // The plan's line: "finished/unfinished/finish flag" (the flag as `flag` reads it).
+    QString planLine(qint64 plan, const QString &flag)
+    {
+        return rows(QStringLiteral("SELECT PurchasePlanFinishQuantity, PurchasePlanUnFinishQuantity, %1 FROM PurchasePlanOrderDetail "
+                                   "WHERE OrderNo=%2")
+                        .arg(flag)
+                        .arg(plan),
+                    QStringLiteral("/"))
+            .value(0, QStringLiteral("<none>"));
     }
     QString balances()
     {
-        return scalar(QStringLiteral("SELECT (SELECT group_concat(coalesce(BalanceAmount,0), ',') FROM Account) || ' | ' || "
-                                     "(SELECT coalesce(UnFinishAmount,0) FROM Supplier WHERE SupplierNo=1) || ' | ' || "
-                                     "(SELECT coalesce(UnFinishAmount,0) || ',' || coalesce(ConsumptionQuantity,0) || ',' || "
-                                     "coalesce(ConsumptionAmount,0) FROM Customer WHERE CustomerNo=1)"));
+        return QStringList{rows(QStringLiteral("SELECT coalesce(BalanceAmount,0) FROM Account ORDER BY AccountNo")).join(u','),
+                           rows(QStringLiteral("SELECT coalesce(UnFinishAmount,0) FROM Supplier WHERE SupplierNo=1")).join(u','),
+                           rows(QStringLiteral("SELECT coalesce(UnFinishAmount,0), coalesce(ConsumptionQuantity,0), "
+                                               "coalesce(ConsumptionAmount,0) FROM Customer WHERE CustomerNo=1"),
+                                QStringLiteral(","))
+                               .join(u',')}
+            .join(QStringLiteral(" | "));
     }
     QString everything()
     {
@@ -167,12 +184,10 @@ TEST_F(AuditTest, AChildCompletesItsParentAndKeepsItWhileItRefersToIt)
     EXPECT_EQ(early.key, QString::number(plan));
     ASSERT_EQ(audit(PurchasePlanOrderModule, plan).result, 0);
     ASSERT_EQ(audit(PurchaseOrderModule, first).result, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanFinishQuantity || '/' || PurchasePlanUnFinishQuantity || '/' || coalesce(PurchasePlanDetailQuantityFinishFlag,0) "
-                                    "FROM PurchasePlanOrderDetail WHERE OrderNo=%1").arg(plan)),
+    EXPECT_EQ(planLine(plan, QStringLiteral("coalesce(PurchasePlanDetailQuantityFinishFlag,0)")),
               QStringLiteral("4/6/0"));
     ASSERT_EQ(audit(PurchaseOrderModule, second).result, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanFinishQuantity || '/' || PurchasePlanUnFinishQuantity || '/' || PurchasePlanDetailQuantityFinishFlag "
-                                    "FROM PurchasePlanOrderDetail WHERE OrderNo=%1").arg(plan)),
+    EXPECT_EQ(planLine(plan, QStringLiteral("PurchasePlanDetailQuantityFinishFlag")),
               QStringLiteral("10/0/1"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanQuantityFinishFlag FROM PurchasePlanOrder WHERE OrderNo=%1").arg(plan)), QStringLiteral("1"));
     // More than the parent has left is refused, and changes nothing.
@@ -187,8 +202,7 @@ TEST_F(AuditTest, AChildCompletesItsParentAndKeepsItWhileItRefersToIt)
 
     // Undoing a child gives the parent its open quantity back.
     ASSERT_EQ(audit(PurchaseOrderModule, second, false).result, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanFinishQuantity || '/' || PurchasePlanUnFinishQuantity || '/' || PurchasePlanDetailQuantityFinishFlag "
-                                    "FROM PurchasePlanOrderDetail WHERE OrderNo=%1").arg(plan)),
+    EXPECT_EQ(planLine(plan, QStringLiteral("PurchasePlanDetailQuantityFinishFlag")),
               QStringLiteral("4/6/0"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PurchasePlanQuantityFinishFlag FROM PurchasePlanOrder WHERE OrderNo=%1").arg(plan)), QStringLiteral("0"));
 }
@@ -235,8 +249,7 @@ TEST_F(AuditTest, CountsAllocationsTransfersAndPayments)
     set(transfer.detail, QStringLiteral("Amount"), QStringLiteral("30"));
     recomputeTotals(transfer);
     ASSERT_EQ(audit(TransferAccountOrderModule, saved(TransferAccountOrderModule, transfer)).result, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(BalanceAmount, ',') FROM (SELECT BalanceAmount FROM Account ORDER BY AccountNo)")),
-              QStringLiteral("-30,30"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT BalanceAmount FROM Account ORDER BY AccountNo")).join(u','), QStringLiteral("-30,30"));
 
     // A customer pays 50 into the bank: the amount owed falls, the account rises.
     Document pay = open(CustomerPayOrderModule, 0);
@@ -292,7 +305,10 @@ TEST_F(AuditTest, TheOldestUnpaidSaleDatesTheCustomer)
         EXPECT_EQ(audit(SaleOrderModule, no).result, 0);
         return no;
     };
-    auto unpaid = [&] { return scalar(QStringLiteral("SELECT coalesce(UnPaidOrderDate, '') FROM Customer WHERE CustomerNo=1")); };
+    // The day of the oldest unpaid sale, empty when none is.
+    auto unpaid = [&] {
+        return rows(QStringLiteral("SELECT UnPaidOrderDate FROM Customer WHERE CustomerNo=1"), QString(), QString()).value(0).left(10);
+    };
     sale("2026-03-01T00:00:00", 3); // 30
     const qint64 later = sale("2026-04-01T00:00:00", 2); // 20
     EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));

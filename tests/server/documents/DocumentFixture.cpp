@@ -223,6 +223,20 @@ QString DocumentFixture::scalar(const QString &sql) const
     return q.step() ? (q.isNull(0) ? QStringLiteral("<null>") : q.text(0)) : QStringLiteral("<none>");
 }
 
+QStringList DocumentFixture::rows(const QString &sql, const QString &separator, const QString &null) const
+{
+    server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));
+    auto q = db.prepare(sql);
+    QStringList lines;
+    while (q.step()) {
+        QStringList cells;
+        for (int c = 0; c < q.columnCount(); ++c)
+            cells << (q.isNull(c) ? null : q.text(c));
+        lines << cells.join(separator);
+    }
+    return lines;
+}
+
 void DocumentFixture::exec(const QString &sql) const
 {
     server::Database db = server::Database::open(server.dataDir() + QStringLiteral("/accountsets/doc.db"));

@@ -75,6 +75,10 @@ protected:
     static bool has(const DataSet &data, const QString &field) { return data.fieldIndex(field) >= 0; }
 
     QString scalar(const QString &sql) const;
+    // Every row a read returns, its cells as text joined by `separator`, NULL shown as `null`:
+    // the lists and figures a check puts together here rather than in either database's SQL.
+    QStringList rows(const QString &sql, const QString &separator = QStringLiteral(":"),
+                     const QString &null = QStringLiteral("<null>")) const;
     void exec(const QString &sql) const;
     // INSERT that keeps an existing row, in the SQL of the database the server uses.
     QString insertOrIgnore(const QString &table, const QString &columns, const QString &values) const;

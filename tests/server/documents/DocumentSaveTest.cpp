@@ -71,8 +71,7 @@ TEST_F(DocumentSaveTest, EditWritesOnlyTheChangesAndAStaleSaveIsRefused)
     recomputeTotals(a);
     const Reply saved = save(PurchaseOrderModule, a);
     ASSERT_EQ(saved.result, 0) << saved.message.toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(SerialNo || ':' || Quantity) FROM (SELECT * FROM PurchaseOrderDetail "
-                                    "WHERE OrderNo=%1 ORDER BY SerialNo)").arg(no)),
+    EXPECT_EQ(rows(QStringLiteral("SELECT SerialNo, Quantity FROM PurchaseOrderDetail WHERE OrderNo=%1 ORDER BY SerialNo").arg(no)).join(u','),
               QStringLiteral("1:6,3:5,4:6"));
     EXPECT_EQ(Currency::parse(scalar(QStringLiteral("SELECT TotalAmount FROM PurchaseOrder WHERE OrderNo=%1").arg(no))),
               Currency::fromUnits(170));
