@@ -337,16 +337,16 @@ QByteArray pendingApprovals(ServerContext &server, Database &db, int employeeNo)
                                 "k.\"BackgroundColor\" AS \"BackgroundColor\" FROM %5 o JOIN %6 s ON s.\"OrderNo\" = o.%3 "
                                 "AND s.\"SerialNo\" = (SELECT min(x.\"SerialNo\") FROM %6 x WHERE x.\"OrderNo\" = o.%3 AND coalesce(x.\"AuditFlag\", 0) <> 1) "
                                 "LEFT JOIN %7 k ON k.\"AuditProcedureTypeNo\" = s.\"AuditProcedureTypeNo\" "
-                                "WHERE coalesce(o.%8, 0) = 0 AND s.\"AuditorNo\" = :employee")
+                                "WHERE coalesce(o.%8, 0) = 0 AND s.\"AuditorNo\" = ?1")
                      .arg(m->ModuleNo)
                      .arg(name, quotedName(t.orderNoColumn), date, quotedName(t.master.table), quotedName(steps->name), kinds,
                           quotedName(t.auditFlagColumn));
     }
     if (parts.isEmpty())
         parts << QStringLiteral("SELECT 0 AS \"ModuleNo\", '' AS \"ModuleName\", 0 AS \"OrderNo\", NULL AS \"OrderDate\", "
-                                "0 AS \"AuditProcedureTypeNo\", '' AS \"AuditProcedureTypeName\", 0 AS \"BackgroundColor\" WHERE :employee < 0");
+                                "0 AS \"AuditProcedureTypeNo\", '' AS \"AuditProcedureTypeName\", 0 AS \"BackgroundColor\" WHERE ?1 < 0");
     auto q = db.prepare(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY \"OrderDate\", \"ModuleNo\", \"OrderNo\""));
-    q.bind(1, employeeNo); // one named parameter, however often it appears
+    q.bind(1, employeeNo); // "?1" is one parameter however often it appears, on every engine
     return queryToPacket(q).packet;
 }
 

@@ -94,6 +94,12 @@ TEST(PostgresTextTest, PlaceholdersAndNamesAsPostgresqlTakesThem)
         {"INSERT INTO AuditJournal (Seq) VALUES (?)", "INSERT INTO \"AuditJournal\" (\"Seq\") VALUES ($1)", 1},
         {"CREATE INDEX IF NOT EXISTS J_T ON AuditJournal(TargetTable)",
          "CREATE INDEX IF NOT EXISTS \"J_T\" ON \"AuditJournal\"(\"TargetTable\")", 0},
+        // Savepoints of a request's writes; a number parameter repeated is one parameter.
+        {"SAVEPOINT tessaro_write_1", "SAVEPOINT tessaro_write_1", 0},
+        {"RELEASE SAVEPOINT tessaro_write_1", "RELEASE SAVEPOINT tessaro_write_1", 0},
+        {"ROLLBACK TO SAVEPOINT tessaro_write_1", "ROLLBACK TO SAVEPOINT tessaro_write_1", 0},
+        {"SELECT a FROM t WHERE b = ?1 UNION ALL SELECT a FROM u WHERE ?1 < 0",
+         "SELECT a FROM t WHERE b = $1 UNION ALL SELECT a FROM u WHERE $1 < 0", 1},
         // Literals, quoted names, comments and function bodies are kept as written.
         {"SELECT 'It''s ? Here', \"Keep?\" -- Note ?\n FROM t", "SELECT 'It''s ? Here', \"Keep?\" -- Note ?\n FROM t", 0},
         {"SELECT 1 /* A ? */", "SELECT 1 /* A ? */", 0},

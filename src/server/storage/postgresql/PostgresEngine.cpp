@@ -787,7 +787,7 @@ bool isKeyword(const QByteArray &lower)
               "left", "level", "like", "limit", "local", "localtime", "localtimestamp", "new", "not", "nothing", "notnull",
               "null", "nulls", "numeric", "of", "offset", "old", "on", "only", "or", "order", "outer", "over",
               "overriding", "partition", "plpgsql", "precision", "primary", "public", "read", "real", "recursive",
-              "references", "rename", "replace", "restrict", "returning", "returns", "right", "rollback", "row", "rows",
+              "references", "release", "rename", "replace", "restrict", "returning", "returns", "right", "rollback", "row", "rows",
               "savepoint", "schema", "select", "session", "set", "similar", "smallint", "some", "system", "table", "text",
               "then", "time", "timestamp", "to", "trigger", "true", "tg_op", "union", "unique", "unknown", "update",
               "usage", "user", "using", "value", "values", "varchar", "varying", "view", "when", "where", "window", "with",
