@@ -279,6 +279,8 @@ int main(int argc, char **argv)
     const OrderSaveResult oneSaved = SaveOrder(one, 1);
     if (!oneSaved.saved)
         fail(QStringLiteral("save refused: ") + oneSaved.finding.message);
+    // The client's part of the big save, measured on the edited document before it is sent.
+    double checksMs = 1e12, payloadMs = 1e12;
     auto saveOneLineChange = [&](qint64 orderNo) {
         OrderDocument d(*purchase);
         if (!d.open(orderNo).isEmpty())
@@ -289,6 +291,15 @@ int main(int argc, char **argv)
         d.detailValueChanged(0, q);
         d.detail.setValue(0, a, next * 10);
         d.detailValueChanged(0, a);
+        if (orderNo == big) {
+            auto t = Clock::now();
+            if (OrderSaveChecks::all(d, [](int, int, qint64) { return qint64(0); }))
+                fail(QStringLiteral("the checks refuse the change"));
+            checksMs = std::min(checksMs, msSince(t));
+            t = Clock::now();
+            (void)d.payload();
+            payloadMs = std::min(payloadMs, msSince(t));
+        }
         const auto t0 = Clock::now();
         const OrderSaveResult r = SaveOrder(d, 1);
         const double ms = msSince(t0);
@@ -375,6 +386,8 @@ int main(int argc, char **argv)
     std::printf("  rest of the window   %9.2f ms (master panels, buttons)\n", std::max(0.0, windowMs - documentMs - gridMs));
     std::printf("save 1 change in %d    %9.2f ms\n", Lines, saveBigMs);
     std::printf("save 1 change in 1     %9.2f ms\n", saveOneMs);
+    std::printf("  checks (1000 lines)  %9.2f ms\n", checksMs);
+    std::printf("  payload (1000 lines) %9.2f ms (four packets packed)\n", payloadMs);
     std::printf("list search            %9.2f ms (%d of %d documents)\n", listMs, listRows, ListDocuments);
     std::printf("sqlite3 list SELECT    %9.2f ms\n", listDirectMs);
     std::printf("RATIO window_open/sqlite3_read %.1f\n", windowMs / std::max(directMs, 1e-6));
