@@ -82,19 +82,21 @@ void ensureListDocuments(const QString &dbPath, int goods)
     sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM PurchaseOrder WHERE OrderNo >= ?", -1, &st, nullptr);
+    // Documents the bench saves later take the numbers after these, so only the range counts.
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM PurchaseOrder WHERE OrderNo BETWEEN ? AND ?", -1, &st, nullptr);
     sqlite3_bind_int64(st, 1, ListFirstNo);
+    sqlite3_bind_int64(st, 2, ListFirstNo + ListDocuments - 1);
     const int have = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
     sqlite3_finalize(st);
     if (have != ListDocuments) {
         std::printf("inserting %d list documents ...\n", ListDocuments);
         std::fflush(stdout);
         const QByteArray n = QByteArray::number(ListDocuments), first = QByteArray::number(ListFirstNo - 1),
-                         g = QByteArray::number(std::max(goods, 1));
+                         last = QByteArray::number(ListFirstNo + ListDocuments - 1), g = QByteArray::number(std::max(goods, 1));
         const QByteArray numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") ";
         exec(db, "BEGIN IMMEDIATE");
-        exec(db, QByteArray("DELETE FROM PurchaseOrderDetail WHERE OrderNo > " + first).constData());
-        exec(db, QByteArray("DELETE FROM PurchaseOrder WHERE OrderNo > " + first).constData());
+        exec(db, QByteArray("DELETE FROM PurchaseOrderDetail WHERE OrderNo > " + first + " AND OrderNo <= " + last).constData());
+        exec(db, QByteArray("DELETE FROM PurchaseOrder WHERE OrderNo > " + first + " AND OrderNo <= " + last).constData());
         exec(db, QByteArray(numbers
                             + "INSERT INTO PurchaseOrder (OrderNo, OrderDate, CreatorNo, CreateDate, AuditFlag, WarehouseNo, SupplierNo, "
                               "SumQuantity, SumAmount, SumAmountDiscountRate, OtherExpense, TotalAmount, PrintedCount) "
