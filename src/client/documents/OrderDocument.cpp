@@ -293,10 +293,18 @@ void OrderDocument::recomputeTotals()
             continue;
         const int mc = masterColumn(sumField);
         const int dc = detailColumn(detailField);
+        // A money column sums in one pass over its stored values; other kinds (and a sum past the
+        // range) go cell by cell.
+        std::optional<Currency> exact;
+        if (dc >= 0 && detail.kind(dc) == FieldKind::Currency)
+            exact = detail.sumCurrency(dc);
         Currency total;
-        for (int r = 0; r < detail.rowCount(); ++r)
-            if (const auto v = number(detail, r, dc))
-                total = total.checkedAdd(*v).value_or(total);
+        if (exact)
+            total = *exact;
+        else
+            for (int r = 0; r < detail.rowCount(); ++r)
+                if (const auto v = number(detail, r, dc))
+                    total = total.checkedAdd(*v).value_or(total);
         const Currency rounded = total.rounded(fieldScale(master, mc));
         computed.insert(sumField.toLower(), rounded);
         const auto now = number(master, 0, mc);
