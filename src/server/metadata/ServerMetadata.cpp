@@ -121,10 +121,12 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
             }
         }
         // Documents are found by their parent, their source and their partner (removal and
-        // unaudit look for users, audits for a customer's documents).
+        // unaudit look for users, audits for a customer's documents), and listed by their date
+        // (the list page searches a date range).
         if (isOrderModule(*m))
             if (TableSpec *master = specFor(registry.TableNameOf(m->ModuleNo, 1)))
-                for (const QString &c : {m->ParentOrderNoField, m->SourceOrderNoField, m->CustomerNoField, m->SupplierNoField})
+                for (const QString &c : {m->ParentOrderNoField, m->SourceOrderNoField, m->CustomerNoField, m->SupplierNoField,
+                                         m->OrderDateField})
                     if (!c.isEmpty() && !master->indexColumns.contains(c))
                         master->indexColumns << c;
     }

@@ -110,3 +110,18 @@ TEST_F(DocumentNavigationTest, RetailClerksReachOnlyTheirOwnDocuments)
 }
 
 }
+
+// The list page searches a date range: on a company with many documents that must be a search of
+// the date's index, not a read of the whole table.
+TEST_F(DocumentNavigationTest, TheListPagesDateRangeIsSearchedThroughAnIndex)
+{
+    if (ServerProcess::usesPostgresql()) {
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'PurchaseOrder_OrderDate'")),
+                  QStringLiteral("1"));
+        return;
+    }
+    const QStringList plan = rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM PurchaseOrder"
+                                                 " WHERE OrderDate >= '2026-01-01' AND OrderDate < '2026-02-01'"));
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("USING INDEX PurchaseOrder_OrderDate"))) << plan.join(u'\n').toStdString();
+}
