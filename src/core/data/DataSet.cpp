@@ -280,8 +280,9 @@ void DataSet::growRows(int count)
     for (Column &c : m_columns)
         c.values.resizeZeroed(newRows * c.width);
     m_nulls.resize(newRows * m_stride);
-    // All fields null; the padding bits of the last byte stay 0.
-    for (std::size_t r = oldRows; r < newRows; ++r) {
+    // All fields null; the padding bits of the last byte stay 0. Rows of a set without fields
+    // have no null bits (and no buffer to write them into).
+    for (std::size_t r = oldRows; m_stride && r < newRows; ++r) {
         auto *bits = reinterpret_cast<std::uint8_t *>(m_nulls.data()) + r * m_stride;
         std::memset(bits, 0xFF, m_stride);
         if (fieldCount() % 8)

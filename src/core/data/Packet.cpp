@@ -372,7 +372,8 @@ struct PacketAccess
         if (std::size_t(end - q) < stride)
             return w.shortOf(q, "null bitmap");
         std::uint8_t *bits = ds.nullBits(int(row));
-        std::memcpy(bits, q, stride);
+        if (stride) // a row of a set without fields has no null bits
+            std::memcpy(bits, q, stride);
         if (n % 8 && (bits[stride - 1] >> (n % 8)))
             return w.invalid(q, QStringLiteral("null bitmap with bits beyond the last field"));
         q += stride;
