@@ -219,8 +219,9 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
         QList<int> loadedCols;
         for (int c = 0; c < masterLoaded.fieldCount(); ++c) {
             const QString column = mt.columnOf(masterLoaded.field(c).name);
-            // A print meanwhile is no edit: the counter is not compared.
-            if (column.isEmpty() || column == m_target.printedCountColumn)
+            // A print meanwhile is no edit: neither the counter nor the change stamp that every update of
+            // the row moves (the print's too) is compared; an edit shows in the columns it changed.
+            if (column.isEmpty() || column == m_target.printedCountColumn || column == m_target.editDateColumn)
                 continue;
             cols << quotedName(column);
             loadedCols << c;

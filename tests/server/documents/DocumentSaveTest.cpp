@@ -7,6 +7,7 @@
 #include "support/TestCalls.h"
 
 #include <QDateTime>
+#include <QThread>
 
 #include <functional>
 
@@ -96,6 +97,10 @@ TEST_F(DocumentSaveTest, EditWritesOnlyTheChangesAndAStaleSaveIsRefused)
 
     // Reloaded, the same edit saves; a print meanwhile is no conflict.
     Document e = open(PurchaseOrderModule, no);
+    // The print lands in a later second, so it moves the row's change stamp.
+    const qint64 loadedSecond = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == loadedSecond)
+        QThread::msleep(20);
     ASSERT_EQ(call("ServerIncPrintedCount", {protocol::Value::fromInteger(PurchaseOrderModule), protocol::Value::fromInt64(no)}).status, 200);
     set(e.master, QStringLiteral("Remark"), QStringLiteral("E 的修改"));
     EXPECT_EQ(save(PurchaseOrderModule, e).result, 0);
