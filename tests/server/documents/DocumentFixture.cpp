@@ -165,9 +165,9 @@ Value packetOf(const DataSet &data)
 
 }
 
-DocumentFixture::Reply DocumentFixture::save(int moduleNo, const Document &doc, std::int64_t session)
+DocumentFixture::Reply DocumentFixture::save(int moduleNo, const Document &doc, std::int64_t session, protocol::RpcTransport *via)
 {
-    auto out = callMethod(*rpc, "InterfaceApplyUpdateOrder",
+    auto out = callMethod(via ? *via : *rpc, "InterfaceApplyUpdateOrder",
                           {Value::fromInteger(moduleNo), packetOf(doc.masterLoaded), packetOf(doc.master),
                            packetOf(doc.detailLoaded), packetOf(doc.detail), Value::fromInt64(0)},
                           session ? session : admin);

@@ -65,7 +65,8 @@ protected:
     Document open(int moduleNo, qint64 orderNo, std::int64_t session = 0);
     // A new document with the master values and one line per quantity (price 10).
     Document fresh(int moduleNo, const QList<int> &quantities);
-    Reply save(int moduleNo, const Document &doc, std::int64_t session = 0);
+    // Through `via` when given (another connection or another server process), else `rpc`.
+    Reply save(int moduleNo, const Document &doc, std::int64_t session = 0, protocol::RpcTransport *via = nullptr);
     Reply remove(int moduleNo, qint64 orderNo, std::int64_t session = 0, int operatorNo = 1);
     Reply call(const char *method, std::vector<protocol::Value> args, std::int64_t session = 0);
 

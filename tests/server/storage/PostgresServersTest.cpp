@@ -173,4 +173,46 @@ TEST_F(PostgresServersTest, TwoServerProcessesServeTheSameSessions)
     rb.close();
 }
 
+
+TEST_F(PostgresServersTest, ConnectionsEndedByPostgresqlAreOpenedAgain)
+{
+    ServerProcess server;
+    setStorage(server, "postgresql");
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_EQ(createAccountSet(rpc, QStringLiteral("restart"), QStringLiteral("pw")), QString());
+    const std::int64_t code = openSession(rpc, QStringLiteral("restart"), QStringLiteral("pw"));
+    ASSERT_GT(code, 0);
+    int written = 0;
+    // A read and a write into the account set; a login (the system database) now and then.
+    auto work = [&](const char *when, bool login) {
+        auto read = callMethod(rpc, "InterfaceSyncModuleTable",
+                               {Value::fromInteger(10003), Value::fromString(QStringLiteral("19700101 00:00:00")), Value::fromInteger(1)}, code);
+        EXPECT_TRUE(read.ok()) << when << ": " << read.message.toStdString();
+        if (login) {
+            auto r = callMethod(rpc, "InterfaceEmployeeLogin", {Value::fromInteger(1), Value::fromString(QStringLiteral("pw"))}, code);
+            EXPECT_TRUE(r.ok() && r.reply.result.toInteger() == 0) << when << ": " << r.message.toStdString();
+        }
+        auto log = callMethod(rpc, "ServerSaveOperationLog",
+                              {Value::fromInteger(10003), Value::fromInteger(1), Value::fromString(QStringLiteral("第 %1 次").arg(written + 1))}, code);
+        EXPECT_TRUE(log.ok() && log.reply.result.toInteger() == 0) << when << ": " << log.message.toStdString();
+        if (log.ok() && log.reply.result.toInteger() == 0)
+            ++written;
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Several calls, so that several worker threads hold connections of their own.
+        for (int i = 0; i < 8; ++i)
+            work("before", i == 0);
+        // Every connection of the server ended, as a restart of PostgreSQL ends them.
+        ASSERT_TRUE(runTool(QStringLiteral("psql"),
+                            {QStringLiteral("-d"), m_name, QStringLiteral("-Atqc"),
+                             QStringLiteral("SELECT count(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity"
+                                            " WHERE datname = current_database() AND pid <> pg_backend_pid()")}));
+        for (int i = 0; i < 8; ++i)
+            work("after", i < 2);
+    }
+    EXPECT_EQ(written, 32);
+    rpc.close();
+}
+
 }

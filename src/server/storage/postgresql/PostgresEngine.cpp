@@ -407,7 +407,10 @@ private:
 class PgDatabase final : public DatabaseEngine
 {
 public:
-    PgDatabase(PGconn *conn, QString schema, bool reader) : m_conn(conn), m_schema(std::move(schema)), m_reader(reader) {}
+    PgDatabase(PGconn *conn, QString schema, bool reader, QByteArray setup)
+        : m_conn(conn), m_schema(std::move(schema)), m_reader(reader), m_setup(std::move(setup))
+    {
+    }
     ~PgDatabase() override
     {
         if (m_dropOnClose) {
@@ -427,9 +430,23 @@ public:
     {
         if (m_reader)
             throw StorageError("a reader connection runs guarded reads only");
+        const bool ends = sql == "COMMIT" || sql == "ROLLBACK";
+        if (ends && m_inTransaction && PQstatus(m_conn) == CONNECTION_BAD) {
+            // PostgreSQL rolled the transaction back when the connection ended: a rollback has
+            // nothing left to do, a commit fails.
+            m_inTransaction = false;
+            if (sql == "ROLLBACK")
+                return;
+            throw StorageError("the connection to PostgreSQL was lost before the commit; nothing was written");
+        }
+        revive();
         Result r(PQexec(m_conn, postgresText(sql, nullptr).constData()));
+        if (ends)
+            m_inTransaction = false;
         if (!r.ok())
             throw StorageError(r.message(m_conn));
+        if (sql.startsWith("BEGIN"))
+            m_inTransaction = true;
         const char *n = PQcmdTuples(r.r);
         m_changes = n && *n ? std::atoi(n) : 0;
     }
@@ -437,6 +454,7 @@ public:
     {
         if (m_reader)
             throw StorageError("a reader connection runs guarded reads only");
+        revive();
         int count = 0;
         QByteArray text = postgresText(sql, &count);
         return std::make_unique<PgStatement>(*this, std::move(text), count);
@@ -446,6 +464,7 @@ public:
     {
         if (!m_reader)
             throw StorageError("a guarded read needs a reader connection");
+        revive();
         int count = 0;
         QByteArray text = postgresText(sql, &count);
         // Parsed and checked against the tables now, as SQLite prepares: a syntax error, an
@@ -485,6 +504,29 @@ public:
         ColumnInfo info{QString::fromUtf8(PQgetvalue(r.r, 0, 0)), QString::fromUtf8(PQgetvalue(r.r, 0, 1)),
                         QString::fromUtf8(PQgetvalue(r.r, 0, 2)), declaredName(r.r)};
         return &*m_columns.insert(key, info);
+    }
+
+public:
+    // A connection that PostgreSQL ended while it sat idle (a restart, an administrator ending
+    // backends) is opened again before its next statement, so one restart does not fail every
+    // later request of the thread that holds it. Inside a transaction nothing is reopened: the
+    // statement fails, PostgreSQL has rolled the transaction back, and no later statement of it
+    // may run on a fresh connection as if it were still part of it.
+    void revive()
+    {
+        // An ended backend leaves its last message and then the closed socket: the first read
+        // takes the message, the second finds the socket closed.
+        if (!m_inTransaction && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            for (int i = 0; i < 2 && PQstatus(m_conn) == CONNECTION_OK; ++i)
+                PQconsumeInput(m_conn);
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        if (m_inTransaction)
+            throw StorageError("the connection to PostgreSQL was lost inside a transaction; PostgreSQL rolled it back");
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw StorageError("cannot connect to PostgreSQL again: " + errorOf(m_conn));
+        run(m_conn, m_setup);
     }
 
 private:
@@ -528,6 +570,8 @@ private:
     bool m_reader;
     int m_changes = 0;
     bool m_dropOnClose = false;
+    bool m_inTransaction = false;
+    QByteArray m_setup; // run again on a reopened connection (the search path)
     QHash<QString, ColumnInfo> m_columns;
 };
 
@@ -536,6 +580,8 @@ const PGresult *PgStatement::described() const
     if (m_result.r)
         return m_result.r;
     if (!m_description.r) {
+        if (!m_policy)
+            m_db.revive();
         Result p(PQprepare(m_db.conn(), "", m_sql.constData(), 0, nullptr));
         if (!p.ok())
             throw StorageError(p.message(m_db.conn()));
@@ -554,6 +600,8 @@ Result PgStatement::execute(const QByteArray &sql)
         values[i] = m_set[i] ? m_values[i].constData() : nullptr;
         lengths[i] = int(m_values[i].size());
     }
+    if (!m_policy) // a guarded read revives its connection when it is prepared, never inside its own transaction
+        m_db.revive();
     return Result(PQexecParams(m_db.conn(), sql.constData(), int(m_values.size()), m_types.data(), values.data(),
                                lengths.data(), m_formats.data(), 0));
 }
@@ -977,6 +1025,7 @@ std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode, const E
     const QString schema = schemaOf(path);
     // A read-only open still copies itself into a scratch schema (copyTo): it is an ordinary connection.
     PGconn *conn = connect(false, where);
+    const QByteArray setup = ("SET search_path TO " + quoted(schema) + ", " + PostgresDialect::typesSchema()).toUtf8();
     try {
         if (!schemaExists(conn, schema)) {
             if (mode != OpenMode::ReadWriteCreate)
@@ -987,12 +1036,12 @@ std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode, const E
             if (!r.ok())
                 throw StorageError(r.message(conn));
         }
-        run(conn, ("SET search_path TO " + quoted(schema) + ", " + PostgresDialect::typesSchema()).toUtf8());
+        run(conn, setup);
     } catch (...) {
         PQfinish(conn);
         throw;
     }
-    auto db = std::make_unique<PgDatabase>(conn, schema, false);
+    auto db = std::make_unique<PgDatabase>(conn, schema, false, setup);
     if (isScratch(schema) && mode != OpenMode::ReadWriteCreate)
         db->dropOnClose();
     return db;
@@ -1002,18 +1051,20 @@ std::unique_ptr<DatabaseEngine> openReader(const QString &path, const QString &s
 {
     const QString schema = schemaOf(path);
     PGconn *conn = connect(true);
+    QByteArray setup;
     try {
         if (!schemaExists(conn, schema))
             throw StorageError("cannot open for reading: no schema " + schema.toStdString());
         QString searchPath = quoted(schema);
         if (!systemDbPath.isEmpty())
             searchPath += u',' + quoted(schemaOf(systemDbPath));
-        run(conn, ("SET search_path TO " + searchPath).toUtf8());
+        setup = ("SET search_path TO " + searchPath).toUtf8();
+        run(conn, setup);
     } catch (...) {
         PQfinish(conn);
         throw;
     }
-    return std::make_unique<PgDatabase>(conn, schema, true);
+    return std::make_unique<PgDatabase>(conn, schema, true, setup);
 }
 
 const Dialect &dialect()
