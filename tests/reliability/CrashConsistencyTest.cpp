@@ -15,6 +15,7 @@
 #include "core/data/Packet.h"
 #include "core/protocol/MethodCatalogue.h"
 #include "core/protocol/RpcTransport.h"
+#include "server/audit/AuditJournal.h"
 #include "server/storage/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestCalls.h"
@@ -277,6 +278,7 @@ protected:
     {
         QStringList problems;
         server::Database db = server::Database::open(dbPath());
+        server::AuditJournal::ensure(db); // the server makes it at the first audit, which may not have come yet
         std::lock_guard lock(ledger.mutex);
 
         QHash<qint64, QPair<QString, bool>> stored;  // number -> remark, audited
@@ -327,7 +329,7 @@ protected:
              "SELECT count(*) FROM (SELECT DISTINCT OrderNo FROM AuditJournal WHERE ModuleNo = 13002) j WHERE NOT EXISTS "
              "(SELECT 1 FROM PurchaseOrder m WHERE m.OrderNo = j.OrderNo AND coalesce(m.AuditFlag, 0) = 1)"},
             {"customers stored twice",
-             "SELECT count(*) FROM (SELECT CustomerCode FROM Customer GROUP BY CustomerCode HAVING count(*) > 1)"},
+             "SELECT count(*) FROM (SELECT CustomerCode FROM Customer GROUP BY CustomerCode HAVING count(*) > 1) d"},
         };
         for (const auto &rule : rules) {
             const QString n = scalar(db, QString::fromLatin1(rule.sql));
@@ -336,7 +338,7 @@ protected:
         }
         // Each remark is sent in one save: a second order with it is a retry that ran again.
         const int twice = scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT Remark FROM PurchaseOrder GROUP BY Remark "
-                                                    "HAVING count(*) > 1)")).toInt();
+                                                    "HAVING count(*) > 1) d")).toInt();
         *duplicates = twice;
         if (twice > 0)
             problems << QStringLiteral("orders stored twice: %1").arg(twice);

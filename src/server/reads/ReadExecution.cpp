@@ -2,6 +2,7 @@
 
 #include "server/app/ServerContext.h"
 #include "server/rpc/CallContext.h"
+#include "server/storage/ThreadConnections.h"
 
 #include "core/data/Currency.h"
 #include "core/data/FieldDef.h"
@@ -121,6 +122,10 @@ std::unique_ptr<ReadConnection> openReadConnection(const QString &path, const QS
 
 Database &readConnection(const QString &path, const QString &systemDbPath)
 {
+    // A database server's reader is lent for the request, as its writers are.
+    if (Database::engineKind() == EngineKind::PostgreSQL)
+        return lentConnection(QStringLiteral("reader\n") + path + u'\n' + systemDbPath,
+                              [&] { return std::move(openReadConnection(path, systemDbPath)->db); });
     thread_local QHash<QString, std::shared_ptr<ReadConnection>> connections;
     auto it = connections.find(path);
     if (it != connections.end()) {

@@ -10,6 +10,7 @@
 #include "server/rpc/ReplyCache.h"
 #include "server/rpc/StoredReplies.h"
 #include "server/rpc/WriteTransaction.h"
+#include "server/storage/ThreadConnections.h"
 #include "tessaro/version.h"
 
 #include <QElapsedTimer>
@@ -94,6 +95,7 @@ RpcResponse runOnce(ServerContext &server, const MethodTable &methods, const pro
 RpcResponse dispatchCall(ServerContext &server, const MethodTable &methods, QStringView methodName,
                          QByteArrayView body, const QString &peer, QByteArrayView requestId)
 {
+    const RequestConnections connections; // given back when the request ends, after everything below
     if (!requestId.isEmpty() && !isValidRequestId(requestId))
         return refuse(400, QStringLiteral("请求编号无效。"));
     const protocol::MethodInfo *method = protocol::findMethod(methodName);

@@ -1,6 +1,10 @@
 #include "server/storage/ThreadConnections.h"
 
+#include <QStringList>
+
+#include <deque>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace tessaro::server {
@@ -26,10 +30,53 @@ bool identity(const QString &path, dev_t &device, ino_t &inode)
     return true;
 }
 
+// The idle lent connections of the process, oldest first.
+struct Idle
+{
+    std::mutex mutex;
+    std::deque<std::pair<QString, Database>> connections;
+};
+
+Idle &idle()
+{
+    static Idle i;
+    return i;
+}
+
+thread_local std::map<QString, Database> t_lent;
+thread_local int t_requestDepth = 0;
+
+// A key names a database when it is its path or holds it between line breaks (readers' keys).
+bool names(const QString &key, const QString &path)
+{
+    return key == path || key.split(u'\n').contains(path);
+}
+
+}
+
+Database &lentConnection(const QString &key, const std::function<Database()> &open)
+{
+    auto it = t_lent.find(key);
+    if (it != t_lent.end())
+        return it->second;
+    {
+        Idle &i = idle();
+        std::lock_guard lock(i.mutex);
+        for (auto c = i.connections.rbegin(); c != i.connections.rend(); ++c) {
+            if (c->first != key)
+                continue;
+            Database db = std::move(c->second);
+            i.connections.erase(std::next(c).base());
+            return t_lent.insert_or_assign(key, std::move(db)).first->second;
+        }
+    }
+    return t_lent.insert_or_assign(key, open()).first->second;
 }
 
 Database &threadConnection(const QString &path)
 {
+    if (Database::engineKind() == EngineKind::PostgreSQL)
+        return lentConnection(path, [&] { return Database::open(path, Database::Mode::ReadWrite); });
     dev_t device = 0;
     ino_t inode = 0;
     const bool exists = identity(path, device, inode);
@@ -49,6 +96,45 @@ Database &threadConnection(const QString &path)
 void closeThreadConnection(const QString &path)
 {
     t_connections.erase(path);
+    for (auto it = t_lent.begin(); it != t_lent.end();)
+        it = names(it->first, path) ? t_lent.erase(it) : std::next(it);
+    std::deque<std::pair<QString, Database>> closing;
+    {
+        Idle &i = idle();
+        std::lock_guard lock(i.mutex);
+        for (auto it = i.connections.begin(); it != i.connections.end();) {
+            if (names(it->first, path)) {
+                closing.push_back(std::move(*it));
+                it = i.connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // closed here, outside the lock
+}
+
+RequestConnections::RequestConnections()
+{
+    ++t_requestDepth;
+}
+
+RequestConnections::~RequestConnections()
+{
+    if (--t_requestDepth > 0 || t_lent.empty())
+        return;
+    std::deque<std::pair<QString, Database>> closing;
+    {
+        Idle &i = idle();
+        std::lock_guard lock(i.mutex);
+        for (auto &[key, db] : t_lent)
+            i.connections.emplace_back(key, std::move(db));
+        while (i.connections.size() > std::size_t(IdleLentConnections)) {
+            closing.push_back(std::move(i.connections.front()));
+            i.connections.pop_front();
+        }
+    }
+    t_lent.clear();
 }
 
 }

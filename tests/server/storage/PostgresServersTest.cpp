@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -212,6 +215,62 @@ TEST_F(PostgresServersTest, ConnectionsEndedByPostgresqlAreOpenedAgain)
             work("after", i < 2);
     }
     EXPECT_EQ(written, 32);
+    rpc.close();
+}
+
+
+TEST_F(PostgresServersTest, ConnectionsFollowTheRequestsNotTheClients)
+{
+    ServerProcess server;
+    setStorage(server, "postgresql");
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    protocol::RpcTransport rpc(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_EQ(createAccountSet(rpc, QStringLiteral("many"), QStringLiteral("pw")), QString());
+    constexpr int Clients = 24;
+    std::vector<std::int64_t> codes;
+    for (int i = 0; i < Clients; ++i)
+        codes.push_back(openSession(rpc, QStringLiteral("many"), QStringLiteral("pw")));
+    ASSERT_GT(*std::min_element(codes.begin(), codes.end()), 0);
+
+    // Every client keeps its own connection to the server open while the database is counted.
+    std::atomic<int> done{0}, failures{0};
+    std::atomic<bool> counted{false};
+    std::mutex mutex;
+    QStringList messages;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Clients; ++i)
+        threads.emplace_back([&, i] {
+            protocol::RpcTransport own(QStringLiteral("127.0.0.1"), server.port());
+            for (int k = 0; k < 3; ++k) {
+                auto r = callMethod(own, "InterfaceSyncModuleTable",
+                                    {Value::fromInteger(10003), Value::fromString(QStringLiteral("19700101 00:00:00")), Value::fromInteger(1)},
+                                    codes[size_t(i)]);
+                if (!r.ok()) {
+                    ++failures;
+                    std::lock_guard lock(mutex);
+                    messages << QStringLiteral("%1 %2").arg(r.httpStatus).arg(r.message);
+                }
+            }
+            ++done;
+            while (!counted.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    while (done.load() < Clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-d"), m_name, QStringLiteral("-Atqc"),
+                                        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                                       " AND application_name = 'tessaro-server'")});
+    ASSERT_TRUE(psql.waitForFinished(60000));
+    const int held = QString::fromUtf8(psql.readAllStandardOutput()).trimmed().toInt();
+    counted = true;
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0) << messages.join(u'\n').toStdString();
+    // The idle connections kept between requests and a few of the server's own, not three for
+    // each of the clients.
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 20) << "connections held for " << Clients << " clients";
     rpc.close();
 }
 
