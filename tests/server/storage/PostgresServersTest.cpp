@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,26 @@ TEST_F(PostgresServersTest, ConnectionsFollowTheRequestsNotTheClients)
     EXPECT_GT(held, 0);
     EXPECT_LE(held, 20) << "connections held for " << Clients << " clients";
     rpc.close();
+}
+
+
+TEST_F(PostgresServersTest, AWrongConnectionSettingStopsTheStartWithAClearMessage)
+{
+    ServerProcess server;
+    QTemporaryFile password;
+    ASSERT_TRUE(password.open());
+    password.write("never-shown-4711\n");
+    password.flush();
+    {
+        QSettings s(server.dataDir() + QStringLiteral("/tessaro-server.ini"), QSettings::IniFormat);
+        s.setValue(QStringLiteral("storage/engine"), QStringLiteral("postgresql"));
+        s.setValue(QStringLiteral("storage/connection"), QStringLiteral("dbname=%1_missing").arg(m_name));
+        s.setValue(QStringLiteral("storage/password_file"), password.fileName());
+    }
+    EXPECT_FALSE(server.start());
+    const QString out = server.output();
+    EXPECT_TRUE(out.contains(QLatin1String("PostgreSQL")) && out.contains(m_name + QStringLiteral("_missing"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("never-shown-4711"))) << "the password stays out of the output";
 }
 
 }
