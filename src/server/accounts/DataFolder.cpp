@@ -37,6 +37,12 @@ CREATE TABLE IF NOT EXISTS session (
   last_seen BIGINT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS session_by_account_set ON session(account_set);
+CREATE TABLE IF NOT EXISTS login_throttle (
+  throttle_key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  blocked_until BIGINT NOT NULL,
+  updated BIGINT NOT NULL
+);
 )SQL";
 
 }

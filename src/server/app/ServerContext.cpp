@@ -5,6 +5,7 @@
 #include "server/metadata/ServerMetadata.h"
 #include "server/rpc/StoredReplies.h"
 #include "server/security/PasswordHash.h"
+#include "server/security/ThrottleStore.h"
 #include "server/storage/ThreadConnections.h"
 
 namespace tessaro::server {
@@ -47,6 +48,9 @@ QString ServerContext::prepare()
     QString error = m_folder.prepare();
     if (!error.isEmpty())
         return error;
+    // Several processes share one PostgreSQL database: they share the login throttle's counts too.
+    if (Database::engineKind() == EngineKind::PostgreSQL)
+        m_throttle.useStore(std::make_unique<DatabaseThrottleStore>(m_folder));
     error = m_systemData.load(m_settings.systemDataFolder.isEmpty() ? defaultSystemDataFolder()
                                                                     : m_settings.systemDataFolder);
     if (!error.isEmpty())

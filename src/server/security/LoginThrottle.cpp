@@ -1,5 +1,7 @@
 #include "server/security/LoginThrottle.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace tessaro::server {
@@ -17,88 +19,99 @@ QString nameKey(const QString &name)
 {
     return QStringLiteral("name|") + name;
 }
+// The failures of the whole server in the current minute: `failures`, and the minute's end.
+const QString MinuteKey = QStringLiteral("minute|");
 constexpr int NameMaxDelaySeconds = 300;
 }
 
-int LoginThrottle::waitLocked(const QString &key, Clock::time_point now) const
+std::int64_t LoginThrottle::wallMs(Clock::time_point t)
 {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end() || it->blockedUntil <= now)
-        return 0;
-    return int(std::chrono::ceil<std::chrono::seconds>(it->blockedUntil - now).count());
+    // The steady clock of this process placed on the wall clock that other processes share.
+    return QDateTime::currentMSecsSinceEpoch() + std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
 }
 
-void LoginThrottle::failLocked(const QString &key, int freeFailures, int maxSeconds, Clock::time_point now)
+int LoginThrottle::waitOf(const Entries &entries, const QString &key, std::int64_t nowMs)
 {
-    if (m_entries.size() > 100000 && !m_entries.contains(key)) {
-        // Bounded memory under a flood of distinct keys: forget entries whose block is over and
-        // counts that never reached a block, never a running block.
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->blockedUntil <= now)
-                it = m_entries.erase(it);
-            else
-                ++it;
-        }
-    }
-    Entry &e = m_entries[key];
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd() || it->blockedUntilMs <= nowMs)
+        return 0;
+    return int((it->blockedUntilMs - nowMs + 999) / 1000);
+}
+
+void LoginThrottle::fail(Entries &entries, const QString &key, int freeFailures, int maxSeconds, std::int64_t nowMs) const
+{
+    ThrottleStore::Entry &e = entries[key];
     ++e.failures;
     if (e.failures >= freeFailures) {
         const int extra = std::min(e.failures - freeFailures, 7);
         const long long seconds = std::min<long long>(maxSeconds, (long long)m_delay << extra);
-        e.blockedUntil = now + std::chrono::seconds(seconds);
+        e.blockedUntilMs = nowMs + seconds * 1000;
     }
 }
 
 int LoginThrottle::secondsToWait(const QString &key, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    return waitLocked(key, now);
+    const std::int64_t nowMs = wallMs(now);
+    int wait = 0;
+    m_store->update({key}, nowMs, [&](Entries &e) { wait = waitOf(e, key, nowMs); });
+    return wait;
 }
 
 void LoginThrottle::recordFailure(const QString &key, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    failLocked(key, m_freeFailures, 3600, now);
+    const std::int64_t nowMs = wallMs(now);
+    m_store->update({key}, nowMs, [&](Entries &e) { fail(e, key, m_freeFailures, 3600, nowMs); });
 }
 
 void LoginThrottle::recordSuccess(const QString &key)
 {
-    std::lock_guard lock(m_mutex);
-    m_entries.remove(key);
+    m_store->update({key}, wallMs(Clock::now()), [&](Entries &e) { e.remove(key); });
 }
 
 int LoginThrottle::attemptWait(const QString &name, const QString &address, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    int wait = waitLocked(addressKey(address), now);
+    const std::int64_t nowMs = wallMs(now);
+    QStringList keys{addressKey(address), MinuteKey};
     if (!name.isEmpty())
-        wait = std::max({wait, waitLocked(pairKey(name, address), now), waitLocked(nameKey(name), now)});
-    if (m_minuteFailures >= m_failuresPerMinute && now < m_minuteStart + std::chrono::minutes(1))
-        wait = std::max(wait, int(std::chrono::ceil<std::chrono::seconds>(m_minuteStart + std::chrono::minutes(1) - now).count()));
+        keys << pairKey(name, address) << nameKey(name);
+    int wait = 0;
+    m_store->update(keys, nowMs, [&](Entries &e) {
+        wait = waitOf(e, addressKey(address), nowMs);
+        if (!name.isEmpty())
+            wait = std::max({wait, waitOf(e, pairKey(name, address), nowMs), waitOf(e, nameKey(name), nowMs)});
+        const auto minute = e.constFind(MinuteKey);
+        if (minute != e.constEnd() && minute->failures >= m_failuresPerMinute && nowMs < minute->blockedUntilMs)
+            wait = std::max(wait, int((minute->blockedUntilMs - nowMs + 999) / 1000));
+    });
     return wait;
 }
 
 void LoginThrottle::attemptFailed(const QString &name, const QString &address, Clock::time_point now)
 {
-    std::lock_guard lock(m_mutex);
-    if (now >= m_minuteStart + std::chrono::minutes(1)) {
-        m_minuteStart = now;
-        m_minuteFailures = 0;
-    }
-    ++m_minuteFailures;
-    failLocked(addressKey(address), 4 * m_freeFailures, 3600, now);
-    if (!name.isEmpty()) {
-        failLocked(pairKey(name, address), m_freeFailures, 3600, now);
-        failLocked(nameKey(name), 4 * m_freeFailures, NameMaxDelaySeconds, now);
-    }
+    const std::int64_t nowMs = wallMs(now);
+    QStringList keys{addressKey(address), MinuteKey};
+    if (!name.isEmpty())
+        keys << pairKey(name, address) << nameKey(name);
+    m_store->update(keys, nowMs, [&](Entries &e) {
+        ThrottleStore::Entry &minute = e[MinuteKey];
+        if (nowMs >= minute.blockedUntilMs)
+            minute = {0, nowMs + 60000};
+        ++minute.failures;
+        fail(e, addressKey(address), 4 * m_freeFailures, 3600, nowMs);
+        if (!name.isEmpty()) {
+            fail(e, pairKey(name, address), m_freeFailures, 3600, nowMs);
+            fail(e, nameKey(name), 4 * m_freeFailures, NameMaxDelaySeconds, nowMs);
+        }
+    });
 }
 
 void LoginThrottle::attemptSucceeded(const QString &name, const QString &address)
 {
     // The address is a working office again; the name's count from elsewhere stays.
-    std::lock_guard lock(m_mutex);
-    m_entries.remove(pairKey(name, address));
-    m_entries.remove(addressKey(address));
+    m_store->update({pairKey(name, address), addressKey(address)}, wallMs(Clock::now()), [&](Entries &e) {
+        e.remove(pairKey(name, address));
+        e.remove(addressKey(address));
+    });
 }
 
 }

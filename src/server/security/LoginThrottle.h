@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "server/security/ThrottleStore.h"
+
 #include <QString>
 
 #include <chrono>
-#include <mutex>
+#include <memory>
 
 namespace tessaro::server {
 
@@ -18,15 +19,21 @@ namespace tessaro::server {
 // delay of at most five minutes so that nobody can keep an account set's users out for long.
 // Beyond `failuresPerMinute` failures of the whole server in a minute, every login waits
 // until that minute is over. A success clears its name-and-address and its address counts.
+// The counts live in a ThrottleStore: this process's memory, or the system database that every
+// server process on one PostgreSQL database shares.
 class LoginThrottle
 {
 public:
     using Clock = std::chrono::steady_clock;
 
     LoginThrottle(int freeFailures, int delaySeconds, int failuresPerMinute = 600)
-        : m_freeFailures(freeFailures), m_delay(delaySeconds), m_failuresPerMinute(failuresPerMinute)
+        : m_store(std::make_unique<MemoryThrottleStore>()), m_freeFailures(freeFailures), m_delay(delaySeconds),
+          m_failuresPerMinute(failuresPerMinute)
     {
     }
+
+    // Keeps the counts in `store` from now on (the system database that several processes share).
+    void useStore(std::unique_ptr<ThrottleStore> store) { m_store = std::move(store); }
 
     // Seconds the caller must still wait; 0 when an attempt is allowed now.
     int secondsToWait(const QString &key, Clock::time_point now = Clock::now());
@@ -39,21 +46,15 @@ public:
     void attemptSucceeded(const QString &name, const QString &address);
 
 private:
-    struct Entry
-    {
-        int failures = 0;
-        Clock::time_point blockedUntil{};
-    };
-    int waitLocked(const QString &key, Clock::time_point now) const;
-    void failLocked(const QString &key, int freeFailures, int maxSeconds, Clock::time_point now);
+    using Entries = ThrottleStore::Entries;
+    static std::int64_t wallMs(Clock::time_point t);
+    static int waitOf(const Entries &entries, const QString &key, std::int64_t nowMs);
+    void fail(Entries &entries, const QString &key, int freeFailures, int maxSeconds, std::int64_t nowMs) const;
 
-    std::mutex m_mutex;
-    QHash<QString, Entry> m_entries;
+    std::unique_ptr<ThrottleStore> m_store;
     int m_freeFailures;
     int m_delay;
     int m_failuresPerMinute;
-    Clock::time_point m_minuteStart{};
-    int m_minuteFailures = 0;
 };
 
 }

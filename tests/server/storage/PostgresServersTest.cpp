@@ -295,4 +295,36 @@ TEST_F(PostgresServersTest, AWrongConnectionSettingStopsTheStartWithAClearMessag
     EXPECT_FALSE(out.contains(QLatin1String("never-shown-4711"))) << "the password stays out of the output";
 }
 
+
+TEST_F(PostgresServersTest, GuessesSpreadOverTwoProcessesCountAsOne)
+{
+    ServerProcess a, b;
+    for (ServerProcess *p : {&a, &b}) {
+        setStorage(*p, "postgresql");
+        QSettings s(p->dataDir() + QStringLiteral("/tessaro-server.ini"), QSettings::IniFormat);
+        s.setValue(QStringLiteral("sessions/login_failures_before_delay"), 4);
+        s.setValue(QStringLiteral("sessions/login_delay_seconds"), 60);
+    }
+    ASSERT_TRUE(a.start()) << a.output().toStdString();
+    ASSERT_TRUE(b.start()) << b.output().toStdString();
+    protocol::RpcTransport ra(QStringLiteral("127.0.0.1"), a.port());
+    protocol::RpcTransport rb(QStringLiteral("127.0.0.1"), b.port());
+    ASSERT_EQ(createAccountSet(ra, QStringLiteral("guess"), QStringLiteral("right")), QString());
+
+    // Four wrong passwords, two through each process: the fourth failure blocks the name from
+    // this address on both, even for the right password.
+    for (int i = 0; i < 4; ++i) {
+        QString refusal;
+        EXPECT_EQ(openSession(i % 2 ? rb : ra, QStringLiteral("guess"), QStringLiteral("wrong"), &refusal), 0);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("错误"))) << i << ": " << refusal.toStdString();
+    }
+    for (protocol::RpcTransport *t : {&ra, &rb}) {
+        QString refusal;
+        EXPECT_EQ(openSession(*t, QStringLiteral("guess"), QStringLiteral("right"), &refusal), 0);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("登录失败次数过多"))) << refusal.toStdString();
+    }
+    ra.close();
+    rb.close();
+}
+
 }
