@@ -315,22 +315,33 @@ void TfrmBaseReport::buildGrid()
     applyCellStyles();
 }
 
+namespace {
+
+// "ThisMonth" of the named ranges; without the range table (not loaded yet) the month of the
+// reference date.
+void applyThisMonth(QWidget *begin, QWidget *end)
+{
+    TDatetimeRangeType range;
+    if (DateRangeRegistry::instance().rangeByCode(u"ThisMonth", range))
+        if (const auto span = rangeSpan(range, DateRangeReference()); span && ApplyDateSpan(begin, end, *span))
+            return;
+    const QDate today = DateRangeReference().date();
+    const QDate first(today.year(), today.month(), 1);
+    ApplyDateSpan(begin, end, DateTimeSpan{QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1).addDays(-1), QTime(0, 0))});
+}
+
+}
+
 void TfrmBaseReport::SetDefaultDatetime()
 {
     if (isFinancialPosition()) {
-        TDatetimeRangeType range;
-        if (DateRangeRegistry::instance().rangeByCode(u"ThisMonth", range))
-            if (const auto span = rangeSpan(range, DateRangeReference()))
-                ApplyDateSpan(dtpBegin, dtpEnd, *span);
+        applyThisMonth(dtpBegin, dtpEnd);
         return;
     }
     if (auto *date = qobject_cast<TDateSearchControl *>(FindControlOfField(pnlSearch, QStringLiteral("OrderDate")));
         date && date->dateEdit() && date->secondDateEdit()
         && date->field().OperatorTypeCode.compare(QLatin1String("Between"), Qt::CaseInsensitive) == 0) {
-        TDatetimeRangeType range;
-        if (DateRangeRegistry::instance().rangeByCode(u"ThisMonth", range))
-            if (const auto span = rangeSpan(range, DateRangeReference()))
-                ApplyDateSpan(date->dateEdit(), date->secondDateEdit(), *span);
+        applyThisMonth(date->dateEdit(), date->secondDateEdit());
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();

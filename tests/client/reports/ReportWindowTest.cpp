@@ -12,6 +12,7 @@
 #include "client/windows/controls/widgets/TDateEditBox.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/metadata/ModuleRegistry.h"
+#include "core/sql/ModuleQueryHooks.h"
 
 #include <QCheckBox>
 #include <QLineSeries>
@@ -30,6 +31,12 @@ protected:
     void SetUp() override
     {
         startAndLogIn(QStringLiteral("demo"), true);
+        // The metadata as the login builds it: with the composed report statements and columns.
+        cache::baseDataLibrary().clear();
+        sql::ModuleQueryHooks hooks;
+        ASSERT_TRUE(cache->LoadSystemData(nullptr, &hooks).error.isEmpty());
+        cache::baseDataLibrary().create(*CurrentModuleRegistry(), cache.get());
+        InstallRegistryModuleLookup();
         RegisterReportWindowClass();
         RegisterDocumentWindowClass();
         answerDialogs([](TfrmMessageDialog *dialog) { dialog->okButton()->click(); });
@@ -73,6 +80,12 @@ protected:
     static void widenPeriod(TfrmBaseReport *report)
     {
         auto *date = qobject_cast<TDateSearchControl *>(FindControlOfField(report->pnlSearch, QStringLiteral("OrderDate")));
+        if (!date || !date->secondDateEdit()) {
+            QStringList names, searchable;
+            for (const TModuleFieldClass *f : CurrentModuleRegistry()->moduleFields(report->module()->ModuleNo, 1))
+                names << f->FieldName + (f->SearchFlag ? QStringLiteral("*") + f->ControlTypeCode + u'/' + f->OperatorTypeCode : QString());
+            ADD_FAILURE() << names.join(u' ').toStdString();
+        }
         ASSERT_TRUE(date && date->secondDateEdit());
         date->dateEdit()->setDateValue(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         date->secondDateEdit()->setDateValue(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
@@ -97,6 +110,7 @@ TEST_F(ReportWindowTest, EveryReportModuleOpensAndSearchesOnTheDemoCompany)
         if (m->ModuleTypeCode != QLatin1String("Report"))
             continue;
         shownMessages.clear();
+        messages.errors.clear();
         TfrmBaseReport *report = openReport(m->ModuleCode);
         if (!report) {
             failures << m->ModuleCode + QStringLiteral(": no window");
@@ -105,9 +119,9 @@ TEST_F(ReportWindowTest, EveryReportModuleOpensAndSearchesOnTheDemoCompany)
         ++opened;
         const bool searched = report->searchCount() > 0 || report->lblNotOffered;
         if (refusedByTheServer().contains(m->ModuleCode)) {
-            EXPECT_FALSE(shownMessages.isEmpty()) << m->ModuleCode.toStdString() << " is refused, and the user reads why";
-        } else if (!searched || !shownMessages.isEmpty()) {
-            failures << m->ModuleCode + QStringLiteral(": ") + shownMessages.join(u' ');
+            EXPECT_EQ(messages.errors.size(), 1) << m->ModuleCode.toStdString() << " is refused, and the user reads why once";
+        } else if (!searched || !shownMessages.isEmpty() || !messages.errors.isEmpty()) {
+            failures << m->ModuleCode + QStringLiteral(": ") + shownMessages.join(u' ') + messages.errors.join(u' ');
         } else if (report->rows().rowCount() > 0 || report->financialPosition()) {
             withRows << m->ModuleCode;
         }
@@ -194,7 +208,7 @@ TEST_F(ReportWindowTest, ARowOpensItsDocument)
     }));
     EXPECT_EQ(document->module()->ModuleCode, QStringLiteral("frmPurchaseOrder"));
     EXPECT_FALSE(document->isShowingOrderList()) << "the document page shows";
-    EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u' ').toStdString();
+    EXPECT_TRUE(shownMessages.isEmpty() && messages.errors.isEmpty()) << (shownMessages + messages.errors).join(u' ').toStdString();
 }
 
 TEST_F(ReportWindowTest, TheStatementOfFinancialPositionBalances)
@@ -218,7 +232,7 @@ TEST_F(ReportWindowTest, TheStatementOfFinancialPositionBalances)
               direct(QStringLiteral("SELECT 'all', sum(BalanceAmount) FROM Account")).value(0));
     EXPECT_EQ(ending("Asset", QStringLiteral("资产总计")), ending("Debt", QStringLiteral("负债及所有者权益总计")));
     EXPECT_NE(ending("Asset", QStringLiteral("资产总计")), QStringLiteral("0"));
-    EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u' ').toStdString();
+    EXPECT_TRUE(shownMessages.isEmpty() && messages.errors.isEmpty()) << (shownMessages + messages.errors).join(u' ').toStdString();
 }
 
 }
