@@ -36,6 +36,11 @@ bool hasColumn(const DataSet &rows, const QString &name)
 
 }
 
+bool ChartHasColumn(const DataSet &rows, const QString &name)
+{
+    return hasColumn(rows, name);
+}
+
 QStringList ChartCategoryColumns(const DataSet &rows, const QList<const TModuleFieldClass *> &fields)
 {
     QStringList out;
@@ -79,6 +84,8 @@ ChartData BuildModuleChart(const QList<const TModuleFieldClass *> &fields, const
     QList<ChartValueField> values = ChartValueFields(fields);
     if (!onlyField.isEmpty())
         values.removeIf([&](const ChartValueField &v) { return v.name != onlyField; });
+    // A summed column that is empty in every row has nothing to draw.
+    values.removeIf([&](const ChartValueField &v) { return !hasColumn(rows, v.name); });
     if (values.isEmpty())
         return chart;
     const QStringList category = ChartCategoryColumns(rows, fields);

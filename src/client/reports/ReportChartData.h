@@ -34,6 +34,9 @@ QStringList ChartCategoryColumns(const DataSet &rows, const QList<const TModuleF
 // then again from red.
 QColor ChartSeriesColour(int position);
 
+// Whether the rows have the column and it holds a value in some row.
+bool ChartHasColumn(const DataSet &rows, const QString &name);
+
 struct ChartSeriesData
 {
     QString field;
@@ -52,7 +55,8 @@ struct ChartData
 // The points of a chart: one label per distinct category key (the texts of the row's category
 // columns joined with ","), in the order in which keys first occur; every series sums its field
 // over the rows of each key (an empty cell counts 0). With `onlyField` only that value field is
-// charted (a pie). Nothing is drawn for empty rows, no value field or no category.
+// charted (a pie). A value field empty in every row is left out. Nothing is drawn for empty rows,
+// no value field or no category.
 ChartData BuildModuleChart(const QList<const TModuleFieldClass *> &fields, const QString &onlyField, const DataSet &rows);
 
 // The value as a chart takes it: numbers as they are, an empty cell or a text that is no number 0.

@@ -296,9 +296,17 @@ void TfrmBaseReport::buildChartPanel()
     ReportChartLine->setObjectName(QStringLiteral("ReportChartLine"));
     ReportChartPie = CreateReportChart(pnlChart, hint);
     ReportChartPie->setObjectName(QStringLiteral("ReportChartPie"));
-    ReportChartPie->setMinimumWidth(200);
     layout->addWidget(ReportChartLine, 1);
     layout->addWidget(ReportChartPie, 0);
+    // The pie is square: as wide as the strip is high.
+    pnlChart->installEventFilter(this);
+}
+
+bool TfrmBaseReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlChart && event->type() == QEvent::Resize && ReportChartPie)
+        ReportChartPie->setFixedWidth(std::max(160, pnlChart->height()));
+    return TfrmBase::eventFilter(watched, event);
 }
 
 void TfrmBaseReport::buildGrid()
@@ -484,7 +492,8 @@ void TfrmBaseReport::drawPieChart(const QString &selected)
     if (const ModuleRegistry *registry = CurrentModuleRegistry())
         for (const TModuleFieldClass *f : registry->moduleFields(m_module->ModuleNo, 1))
             fields << f;
-    const QList<ChartValueField> values = ChartValueFields(fields);
+    QList<ChartValueField> values = ChartValueFields(fields);
+    values.removeIf([this](const ChartValueField &v) { return !ChartHasColumn(dtsReport, v.name); });
     if (values.isEmpty())
         return;
     ChartValueField field = values.first();
@@ -688,6 +697,49 @@ void TfrmBaseReport::storeColumnWidths()
 void TfrmBaseReport::hideEvent(QHideEvent *event)
 {
     TfrmBase::hideEvent(event);
+}
+
+bool TfrmBaseReport::RunSteps(const QString &steps, QString *error)
+{
+    if (!m_module) {
+        *error = QStringLiteral("no report module");
+        return false;
+    }
+    if (m_searchCount == 0)
+        SearchReport();
+    for (const QString &step : steps.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = step.section(u'=', 0, 0).trimmed(), value = step.section(u'=', 1).trimmed();
+        if (name == QLatin1String("period") && value == QLatin1String("all")) {
+            QWidget *begin = dtpBegin, *end = dtpEnd;
+            if (auto *date = qobject_cast<TDateSearchControl *>(FindControlOfField(pnlSearch, QStringLiteral("OrderDate")))) {
+                begin = date->dateEdit();
+                end = date->secondDateEdit();
+            }
+            if (!ApplyDateSpan(begin, end, DateTimeSpan{QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                                                        QDateTime(QDate::currentDate(), QTime(0, 0))})) {
+                *error = QStringLiteral("the report has no order-date pair");
+                return false;
+            }
+            SearchReport();
+        } else if (name == QLatin1String("group")) {
+            auto *box = pnlSummary->findChild<QCheckBox *>(QStringLiteral("ckbGroupBy") + value);
+            if (!box) {
+                *error = QStringLiteral("no group-by box for ") + value;
+                return false;
+            }
+            box->click();
+        } else if (name == QLatin1String("detail")) {
+            if (dtsReport.rowCount() == 0 || !dbgReport->locateSourceRow(dtsReport.rowCount() - 1)) {
+                *error = QStringLiteral("no row");
+                return false;
+            }
+            btnDetailClick();
+        } else {
+            *error = QStringLiteral("unknown step ") + step;
+            return false;
+        }
+    }
+    return true;
 }
 
 void RegisterReportWindowClass()

@@ -82,11 +82,18 @@ public:
     TDateEditBox *dtpBegin = nullptr, *dtpEnd = nullptr;
     QLabel *lblNotOffered = nullptr;
 
+    // Unattended steps (pictures of the start with --report), comma-separated and run in order:
+    // "period=all" (the order-date pair from 2000-01-01 to today), "group=Field" (ticks the
+    // group-by box of the field; searches), "detail" (the last row's "详细": opens its document).
+    // False, with the reason, at the first step that cannot be done.
+    bool RunSteps(const QString &steps, QString *error);
+
     // Draws the pie of a column (the selected one when it is a value field, else the first).
     void drawPieChart(const QString &selectedField);
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTopBar();
