@@ -68,6 +68,59 @@ QStringList CalculatePercentage(DataSet &rows, const QStringList &summedFields)
     return filled;
 }
 
+bool AllocatePayments(DataSet &rows, const PaymentAllocationFields &fields)
+{
+    const int parent = rows.fieldIndex(fields.parent), amount = rows.fieldIndex(fields.amount);
+    const int finish = rows.fieldIndex(fields.finish), unfinished = rows.fieldIndex(fields.unfinished);
+    const int payment = fields.payment.isEmpty() ? -1 : rows.fieldIndex(fields.payment);
+    if (parent < 0 || amount < 0 || finish < 0 || unfinished < 0 || (!fields.payment.isEmpty() && payment < 0))
+        return false;
+    auto value = [&rows](int r, int c) { return c < 0 ? Currency() : exactValue(rows, r, c).value_or(Currency()); };
+    auto put = [&rows](int r, int c, Currency v) {
+        if (rows.kind(c) == FieldKind::Currency)
+            rows.setCurrency(r, c, v);
+        else
+            rows.setValue(r, c, v.toString());
+    };
+    auto add = [](Currency a, Currency b) { return Currency::fromRaw(a.raw() + b.raw()); };
+    auto sub = [](Currency a, Currency b) { return Currency::fromRaw(a.raw() - b.raw()); };
+    RowList order = rows.allRows();
+    rows.sortRows(order, {SortKey{parent, false}});
+    Currency carry;
+    QString previousParent;
+    int previousRow = -1;
+    auto settle = [&](int row) {
+        // The parent's payments left over go to its last row: paid more than its lines.
+        if (row >= 0 && carry.raw() > 0) {
+            put(row, finish, add(value(row, finish), carry));
+            put(row, unfinished, Currency::fromRaw(-carry.raw()));
+        }
+        carry = Currency();
+    };
+    for (int r : order) {
+        const QString p = rows.isNull(r, parent) ? QString() : rows.keyText(r, parent);
+        if (!p.isEmpty() && p != previousParent) {
+            settle(previousRow);
+            carry = value(r, finish);
+            previousParent = p;
+        }
+        const Currency a = value(r, amount), pay = value(r, payment);
+        if (a > add(carry, pay)) {
+            put(r, finish, carry);
+            put(r, unfinished, sub(sub(a, pay), carry));
+            carry = Currency();
+        } else {
+            const Currency f = sub(a, pay);
+            put(r, finish, f);
+            carry = sub(carry, f);
+            rows.setNull(r, unfinished);
+        }
+        previousRow = r;
+    }
+    settle(previousRow);
+    return true;
+}
+
 PlanFinishMark PlanFinishProgress(const QDate &today, const QDate &orderDate, const QDate &planDate)
 {
     PlanFinishMark mark;

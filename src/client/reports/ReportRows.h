@@ -30,6 +30,20 @@ struct PlanFinishMark
 };
 PlanFinishMark PlanFinishProgress(const QDate &today, const QDate &orderDate, const QDate &planDate);
 
+// Payment allocation of the unfinished-payment reports: the rows of one parent document share the
+// payments recorded on the parent's first row. Walking the rows in order of `parent` with a carry
+// c: the first row of a parent takes c = its `finish` amount (after a positive carry left by the
+// previous parent was added to that parent's last row, whose `unfinished` becomes minus it); then a
+// row whose `amount` exceeds c + `payment` gets finish = c and unfinished = amount - payment - c,
+// and c = 0; any other row gets finish = amount - payment, c falls by that, unfinished empty. A
+// positive carry after the last row goes to it the same way. Fields that the rows lack leave them
+// untouched (false).
+struct PaymentAllocationFields
+{
+    QString parent, amount, payment, finish, unfinished;
+};
+bool AllocatePayments(DataSet &rows, const PaymentAllocationFields &fields);
+
 // The document module behind a report: the first module whose ReportModuleNo names it; null
 // when none.
 const TModuleClass *DocumentModuleOfReport(const TModuleClass &report);

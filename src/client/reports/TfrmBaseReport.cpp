@@ -445,6 +445,11 @@ void TfrmBaseReport::afterSearch()
             dbgReport->setColumnHidden(gc, false);
     if (!loginState().EmployeeSystemFlag && !loginState().EmployeeCanViewFinance)
         MaskFinanceColumns(dbgReport, m_module->MasterFinanceFieldList, false);
+    if (m_module->ModuleCode.endsWith(QLatin1String("PaymentUnfinished"))
+        && AllocatePayments(dtsReport, {m_module->ParentOrderNoField, m_module->AmountField, m_module->AccountPaymentAmountField,
+                                        m_module->ParentOrderFinishAmountField, m_module->UnFinishAmountField}))
+        if (const int c = dtsReport.fieldIndex(u"OrderNo"); c >= 0)
+            dbgReport->setSortMarkers({SortKey{c, false}});
     if (m_module->ModuleCode == QLatin1String("frmReportWarehouse"))
         if (const int c = dtsReport.fieldIndex(u"OrderDate"); c >= 0)
             dbgReport->setSortMarkers({SortKey{c, false}});

@@ -13,7 +13,7 @@ DataSet moneyRows(const QStringList &columns, const QList<QStringList> &values)
 {
     QList<FieldDef> defs;
     for (const QString &c : columns)
-        defs << (c == QLatin1String("Name") ? FieldDef::make(c, FieldKind::Text)
+        defs << (c == QLatin1String("Name") || c == QLatin1String("ParentOrderNo") ? FieldDef::make(c, FieldKind::Text)
                                             : *FieldDef::fromSqlType(c, QStringLiteral("numeric(18,2)")));
     DataSet d(defs);
     for (const QStringList &row : values) {
@@ -42,6 +42,24 @@ TEST(ReportRows, PercentagesOfEachSummedColumnAndNoneOfAZeroSum)
     EXPECT_EQ(filled, QStringList{"Amount"}) << "quantities sum to 0; a column without a percentage column is skipped";
     EXPECT_EQ(column(rows, "AmountPercentage"), (QStringList{"25", "0", "75"}));
     EXPECT_EQ(column(rows, "QuantityPercentage"), (QStringList{"", "", ""}));
+}
+
+TEST(ReportRows, PaymentsSpreadOverTheLinesOfTheirParent)
+{
+    // Parent 1 paid 120 for lines of 100 and 50; parent 2 paid 200 for the same lines; parent 3
+    // paid nothing and its second line was paid on the line itself.
+    const QStringList columns{"ParentOrderNo", "Amount", "Payment", "Finish", "UnFinish"};
+    DataSet rows = moneyRows(columns, {{"2", "100", "", "200", ""},
+                                       {"1", "100", "", "120", ""},
+                                       {"3", "80", "", "", ""},
+                                       {"1", "50", "", "", ""},
+                                       {"2", "50", "", "", ""},
+                                       {"3", "30", "30", "", ""}});
+    ASSERT_TRUE(AllocatePayments(rows, {"ParentOrderNo", "Amount", "Payment", "Finish", "UnFinish"}));
+    // Rows in their own order: 2a, 1a, 3a, 1b, 2b, 3b.
+    EXPECT_EQ(column(rows, "Finish"), (QStringList{"100", "100", "0", "20", "100", "0"}));
+    EXPECT_EQ(column(rows, "UnFinish"), (QStringList{"", "", "80", "30", "-50", ""}));
+    EXPECT_FALSE(AllocatePayments(rows, {"ParentOrderNo", "Amount", "Missing", "Finish", "UnFinish"}));
 }
 
 TEST(ReportRows, PlanFinishMarks)

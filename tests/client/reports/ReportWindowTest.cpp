@@ -137,6 +137,8 @@ TEST_F(ReportWindowTest, GroupedFooterSumsEqualTheDocumentsAndTheChartsFollow)
 {
     TfrmBaseReport *report = openReport(QStringLiteral("frmReportPurchaseOrder"));
     ASSERT_TRUE(report);
+    EXPECT_TRUE(report->btnExport->text().endsWith(QLatin1String("(F2)"))) << report->btnExport->text().toStdString();
+    EXPECT_TRUE(report->btnDetail->text().endsWith(QLatin1String("(F4)")));
     widenPeriod(report);
     QCheckBox *bySupplier = report->pnlSummary->findChild<QCheckBox *>(QStringLiteral("ckbGroupBySupplierName"));
     ASSERT_TRUE(bySupplier) << "the purchase report groups by supplier";
