@@ -43,7 +43,6 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -247,6 +246,9 @@ void TfrmBaseReport::buildSearchPanel()
     o.moduleNo = m_module->ModuleNo;
     o.flow = true;
     btnSearch = CreateSearchControls(pnlSearch, o, [this] { SearchReport(); });
+    // The caption shows the time of the last search; the hint keeps the button's hot key.
+    if (btnSearch && btnSearch->toolTip().isEmpty())
+        btnSearch->setToolTip(btnSearch->text());
     // Enter in an input searches.
     if (TFieldPanel *fields = TFieldPanel::find(pnlSearch))
         for (TFieldControl *control : fields->controls())
@@ -271,7 +273,7 @@ void TfrmBaseReport::buildFinancialPositionPanel()
     btnSearch = new QPushButton(TranslateText("搜索") + QStringLiteral(" (Ctrl+F)"), pnlSearch);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setGeometry(348, 0, 112, 40);
-    btnSearch->setToolTip(TranslateText("搜索"));
+    btnSearch->setToolTip(btnSearch->text());
     addComponent(dtpBegin);
     addComponent(dtpEnd);
     addComponent(btnSearch);
@@ -423,8 +425,11 @@ void TfrmBaseReport::SearchReport()
         }
     }
     ++m_searchCount;
-    const QString hint = btnSearch->toolTip().isEmpty() ? TranslateText("搜索") : btnSearch->toolTip();
-    btnSearch->setText(hint + u'\n' + QString::number(timer.nsecsElapsed() / 1e9, 'f', 4).remove(QRegularExpression(QStringLiteral("0+$"))).remove(QRegularExpression(QStringLiteral("\\.$"))) + u's');
+    // "搜索", a line break and the seconds taken (up to four decimals).
+    QString seconds = QString::number(timer.nsecsElapsed() / 1e9, 'f', 4);
+    while (seconds.contains(u'.') && (seconds.endsWith(u'0') || seconds.endsWith(u'.')))
+        seconds.chop(1);
+    btnSearch->setText(TranslateText("搜索") + u'\n' + seconds + u's');
     m_searching = false;
 }
 
