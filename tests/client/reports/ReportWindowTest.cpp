@@ -117,6 +117,12 @@ TEST_F(ReportWindowTest, EveryReportModuleOpensAndSearchesOnTheDemoCompany)
             continue;
         }
         ++opened;
+        // Default dates: this month on the order-date pair (every report of the system data has one).
+        const QDate today = QDate::currentDate();
+        auto *orderDate = qobject_cast<TDateSearchControl *>(FindControlOfField(report->pnlSearch, QStringLiteral("OrderDate")));
+        if (orderDate && orderDate->secondDateEdit())
+            EXPECT_EQ(orderDate->dateEdit()->dateValue().value_or(QDateTime()).date(), QDate(today.year(), today.month(), 1))
+                << m->ModuleCode.toStdString();
         const bool searched = report->searchCount() > 0 || report->lblNotOffered;
         if (refusedByTheServer().contains(m->ModuleCode)) {
             EXPECT_EQ(messages.errors.size(), 1) << m->ModuleCode.toStdString() << " is refused, and the user reads why once";
