@@ -5,6 +5,7 @@
 #include "client/basedata/list/BaseDataEditRunner.h"
 #include "client/cache/BaseDataLibrary.h"
 #include "client/documents/TfrmBaseOrder.h"
+#include "client/reports/TfrmBaseReport.h"
 #include "client/login/LoginPresets.h"
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
@@ -76,7 +77,7 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule, const QString &documentView)
+                const QString &editModule, const QString &documentView, const QString &reportSteps)
 {
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
@@ -87,6 +88,15 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
         } else if (!OpenModuleForm(openModule, QString(), form)) {
             err() << "tessaro: the module " << openModule << " could not be opened\n";
             err().flush();
+        } else if (auto *report = qobject_cast<TfrmBaseReport *>(form); report && !reportSteps.isEmpty()) {
+            // After the report's first search (it runs once the window is shown).
+            QTimer::singleShot(300, report, [report, openModule, reportSteps] {
+                QString error;
+                if (!report->RunSteps(reportSteps, &error)) {
+                    err() << "tessaro: " << openModule << ": " << error << '\n';
+                    err().flush();
+                }
+            });
         } else if (auto *document = qobject_cast<TfrmBaseOrder *>(form); document && !documentView.isEmpty()) {
             if (!document->ShowNewestDocument(documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
@@ -171,6 +181,10 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("With --open of a document module: \"show\" the newest document, or \"edit\" the "
                                      "newest unaudited one."),
                       QStringLiteral("show|edit")});
+    parser.addOption({QStringLiteral("report"),
+                      QStringLiteral("With --open of a report module: steps run after its first search, e.g. "
+                                     "\"period=all,group=SupplierName\" or \"period=all,detail\" (see TfrmBaseReport::RunSteps)."),
+                      QStringLiteral("steps")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -249,8 +263,10 @@ int clientMain(int argc, char *argv[])
     const QString selectModule = parser.value(QStringLiteral("select"));
     const QString editModule = parser.value(QStringLiteral("edit"));
     const QString documentView = parser.value(QStringLiteral("document"));
+    const QString reportSteps = parser.value(QStringLiteral("report"));
     QObject::connect(&main, &TfrmMain::started, &main,
-                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView](bool loggedIn) {
+                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView,
+                      reportSteps](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -267,7 +283,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, reportSteps);
     });
     if (unattended)
         main.show();

@@ -7,6 +7,7 @@
 #include "client/basedata/BaseDataEditor.h"
 #include "client/basedata/list/TfrmBaseData.h"
 #include "client/documents/TfrmBaseOrder.h"
+#include "client/reports/TfrmBaseReport.h"
 #include "client/maps/TfrmBaseMap.h"
 #include "client/remote/ServerConnection.h"
 #include "client/selection/SelectionHooks.h"
@@ -42,6 +43,7 @@ void RegisterWindowClasses()
     InstallSelectionHooks();
     RegisterBaseDataListClass();
     RegisterDocumentWindowClass();
+    RegisterReportWindowClass();
     InstallBaseDataEditor();
 }
 
