@@ -206,6 +206,7 @@ void TfrmOrderAuditProcedureEdit::btnAddClick()
     fillGrid();
     const int column = gridColumnOf(QStringLiteral("AuditorName"));
     gridData->setCurrentCell(row, std::max(column, 0));
+    gridData->setFocus();
     editCell(row, QStringLiteral("AuditorName"));
 }
 
@@ -233,6 +234,7 @@ void TfrmOrderAuditProcedureEdit::editCell(int row, const QString &fieldName)
     }
     fillGrid();
     gridData->setCurrentCell(row, std::max(gridColumnOf(fieldName), 0));
+    gridData->setFocus();
 }
 
 void TfrmOrderAuditProcedureEdit::iconClicked(int row, StepEditModel::Icon icon)

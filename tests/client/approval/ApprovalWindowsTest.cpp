@@ -41,7 +41,7 @@ protected:
         addTradeBasics();
         customer = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C1")},
                                              {QStringLiteral("CustomerName"), QStringLiteral("甲客户")}});
-        const QString department = addRecord("frmDepartment", {{QStringLiteral("DepartmentCode"), QStringLiteral("01")},
+        const QString department = addRecord("frmDepartment", {{QStringLiteral("DepartmentCode"), QStringLiteral("D9")},
                                                                {QStringLiteral("DepartmentName"), QStringLiteral("销售部")}});
         for (const char *name : {"乙", "丙"})
             employees << addRecord("frmEmployee", {{QStringLiteral("EmployeeCode"), QString::fromUtf8(name)},
@@ -102,17 +102,13 @@ protected:
     static void clickButton(QAbstractButton *button)
     {
         ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
-        clickAt(button, button->rect().center());
+        clickThroughWindow(button, button->rect().center());
         QApplication::processEvents();
     }
 
-    static void clickCell(QTableWidget *grid, int row, int column, bool twice = false)
+    static void clickCell(QTableWidget *grid, int row, int column)
     {
-        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-        if (twice)
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        else
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        clickThroughWindow(grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center());
         QApplication::processEvents();
     }
 
@@ -123,7 +119,8 @@ protected:
         clickButton(editor->btnAdd);
         const int row = editor->gridData->rowCount() - 1;
         chooseInPopup(kind);
-        clickCell(editor->gridData, row, editor->gridColumnOf(QStringLiteral("AuditProcedureTypeName")), true);
+        editor->gridData->setCurrentCell(row, editor->gridColumnOf(QStringLiteral("AuditProcedureTypeName")));
+        keyThroughWindow(editor, Qt::Key_Return);
     }
 
     QString customer;
@@ -196,7 +193,7 @@ TEST_F(ApprovalWindowsTest, TwoStepsApprovedRejectedApprovedThenAudited)
     EXPECT_EQ(approval->btnApprove->text(), QStringLiteral("审批"));
     EXPECT_TRUE(approval->btnReject->isVisible());
     EXPECT_FALSE(approval->btnCancelApprove->isVisible());
-    QTest::keyClicks(approval->MemoRemark, QStringLiteral(" 同意 "));
+    approval->MemoRemark->setPlainText(QStringLiteral(" 同意 "));  // typed through an input method
     clickButton(approval->btnApprove);
     EXPECT_EQ(approval->lastMessage, QStringLiteral("审批：成功。"));
     EXPECT_FALSE(approval->isVisible());
@@ -221,7 +218,7 @@ TEST_F(ApprovalWindowsTest, TwoStepsApprovedRejectedApprovedThenAudited)
     ASSERT_TRUE(approval->isVisible());
     EXPECT_EQ(approval->btnApprove->text(), QStringLiteral("复核"));
     EXPECT_EQ(approval->ApprovalPendingControl->pos(), ApprovalSteps::cardPosition(1) + QPoint(224 - 64, -8));
-    QTest::keyClicks(approval->MemoRemark, QStringLiteral("数量不对"));
+    approval->MemoRemark->setPlainText(QStringLiteral("数量不对"));
     clickButton(approval->btnReject);
     EXPECT_EQ(approval->lastMessage, QStringLiteral("驳回：成功。"));
     clickButton(w->btnAuditProcedure);

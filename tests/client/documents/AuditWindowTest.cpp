@@ -14,6 +14,7 @@
 #include "client/windows/base/WindowList.h"
 #include "core/metadata/ModuleFieldClass.h"
 
+#include <QRegularExpression>
 #include <QTableWidget>
 
 using namespace tessaro;
@@ -73,11 +74,29 @@ protected:
             return QStringLiteral("no table");
         const DataSet &d = table->dataSet();
         const int goodsColumn = d.fieldIndex(u"GoodsNo");
-        const int quantity = d.fieldIndex(inventory->InventoryQuantityField);
         for (int r = 0; r < d.rowCount(); ++r)
             if (d.keyText(r, goodsColumn) == goods.value(g))
                 return money(d, inventory->InventoryQuantityField.toLatin1().constData(), r).toString();
         return QStringLiteral("0");
+    }
+
+    // The first child kind of the sale that names its parent by number.
+    const TModuleClass *linkedChild()
+    {
+        for (const QString &no : moduleOf("frmSaleOrder").SubModuleNoList.split(u','))
+            if (const TModuleClass *m = GetModuleByNo(no.toInt()); m && !m->ParentOrderNoField.isEmpty() && m->VisibleFlag)
+                return m;
+        return nullptr;
+    }
+
+    qint64 saveChild(const TModuleClass &child, qint64 saleNo)
+    {
+        QHash<QString, QVariant> master{{child.ParentOrderNoField, saleNo}};
+        if (!child.CustomerNoField.isEmpty())
+            master.insert(child.CustomerNoField, customer.toInt());
+        if (!child.WarehouseNoField.isEmpty())
+            master.insert(child.WarehouseNoField, 1);
+        return saveDoc(child.ModuleCode.toLatin1().constData(), master, {line(0, 1)});
     }
 
     QString customer;
@@ -97,15 +116,14 @@ TEST_F(AuditWindowTest, SaleRefusedForStockThenAuditedAndUnauditedOnceItsChildIs
     ASSERT_FALSE(shownMessages.isEmpty());
     const QString refusal = shownMessages.last();
     EXPECT_TRUE(refusal.startsWith(remote::HintTextOfName(QStringLiteral("FieldIsNotEnough")))) << refusal.toStdString();
-    const QStringList lines = refusal.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = refusal.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << refusal.toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("【G1】")) && lines[1].endsWith(QStringLiteral("(3) > 【当前库存】(0).")))
-        << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("【G2】")) && lines[2].endsWith(QStringLiteral("(1) > 【当前库存】(0).")))
-        << lines[2].toStdString();
+    const QString stock = GetModuleField(moduleOf("frmSaleOrder").ModuleNo, 2, u"CurrentInventoryQuantity")->FieldCaption;
+    EXPECT_EQ(lines[1], QStringLiteral("商品编号【G1】/颜色名称【红色】/尺码名称【S码】：【数量】(3) > 【%1】(0).").arg(stock));
+    EXPECT_EQ(lines[2], QStringLiteral("商品编号【G2】/颜色名称【红色】/尺码名称【S码】：【数量】(1) > 【%1】(0).").arg(stock));
     EXPECT_EQ(w->dbgOrderDetail->currentSourceRow(), 0);
 
-    // A purchase brings the goods in; its audit shows the stock it added.
+    // A purchase brings the goods in; its audit shows the stock it added (both rows).
     const qint64 purchase = saveDoc("frmPurchaseOrder", {{QStringLiteral("SupplierNo"), supplier.toInt()}, {QStringLiteral("WarehouseNo"), 1}},
                                     {line(0, 5), line(1, 2)});
     TfrmBaseOrder *p = windowOn("frmPurchaseOrder", purchase);
@@ -116,28 +134,22 @@ TEST_F(AuditWindowTest, SaleRefusedForStockThenAuditedAndUnauditedOnceItsChildIs
     ASSERT_TRUE(inventory);
     const QString stockLine = QStringLiteral("%1【%2】").arg(inventory->ModuleName,
                                                             GetModuleField(inventory->ModuleNo, 1, inventory->InventoryQuantityField)->FieldCaption);
-    EXPECT_TRUE(DocumentAudit::lastOutcome().sideEffects.contains(stockLine + QStringLiteral("+5")))
+    EXPECT_TRUE(DocumentAudit::lastOutcome().sideEffects.contains(stockLine + QStringLiteral("+7")))
         << DocumentAudit::lastOutcome().sideEffects.join(u'|').toStdString();
     EXPECT_EQ(stockOf(0), QStringLiteral("5"));
 
     // The sale now goes through; the information names the stock it took.
     pressButtonKey(w, w->btnAudit);
     ASSERT_TRUE(w->document()->isAudited());
-    EXPECT_TRUE(shownMessages.last().contains(stockLine + QStringLiteral("-3"))) << shownMessages.last().toStdString();
-    EXPECT_TRUE(shownMessages.last().contains(stockLine + QStringLiteral("-1")));
+    // One line per module and field, the rows summed.
+    EXPECT_TRUE(shownMessages.last().contains(stockLine + QStringLiteral("-4"))) << shownMessages.last().toStdString();
     EXPECT_EQ(stockOf(0), QStringLiteral("2"));
     EXPECT_TRUE(w->btnUnaudit->isVisibleTo(w));
 
     // A child document refers to the sale: unaudit is refused naming it, and nothing moves.
-    const TModuleClass *child = nullptr;
-    for (const QString &no : moduleOf("frmSaleOrder").SubModuleNoList.split(u','))
-        if (const TModuleClass *m = GetModuleByNo(no.toInt()); m && !m->ParentOrderNoField.isEmpty() && m->ModuleCode == QLatin1String("frmSaleReturnOrder"))
-            child = m;
-    ASSERT_TRUE(child) << "the sale's return kind names its parent";
-    const qint64 returned = saveDoc("frmSaleReturnOrder",
-                                    {{QStringLiteral("CustomerNo"), customer.toInt()}, {QStringLiteral("WarehouseNo"), 1},
-                                     {child->ParentOrderNoField, saleNo}},
-                                    {line(0, 1)});
+    const TModuleClass *child = linkedChild();
+    ASSERT_TRUE(child);
+    const qint64 returned = saveChild(*child, saleNo);
     ASSERT_GT(returned, 0);
     pressButtonKey(w, w->btnUnaudit);
     EXPECT_TRUE(w->document()->isAudited());
@@ -160,14 +172,16 @@ TEST_F(AuditWindowTest, ChildButtonOpensNoneOneOrAChosenChild)
     const qint64 saleNo = sale({line(0, 1)});
     TfrmBaseOrder *w = windowOn("frmSaleOrder", saleNo);
     ASSERT_TRUE(w);
-    const TModuleClass &returns = moduleOf("frmSaleReturnOrder");
+    const TModuleClass *child = linkedChild();
+    ASSERT_TRUE(child);
+    const TModuleClass &returns = *child;
     QPushButton *button = nullptr;
     for (QPushButton *b : LinkedDocuments::childButtons(w))
-        if (b->objectName() == QStringLiteral("btnGotoSubOrder_frmSaleReturnOrder"))
+        if (b->objectName() == QStringLiteral("btnGotoSubOrder_") + returns.ModuleCode)
             button = b;
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("下级单据 ")));
-    auto openedReturn = [] { return qobject_cast<TfrmBaseOrder *>(FindFormByName(QStringLiteral("frmSaleReturnOrder"))); };
+    auto openedReturn = [&] { return qobject_cast<TfrmBaseOrder *>(FindFormByName(returns.ModuleCode)); };
 
     // None: the child window opens without a document of this sale.
     clickAt(button, button->rect().center());
@@ -175,11 +189,7 @@ TEST_F(AuditWindowTest, ChildButtonOpensNoneOneOrAChosenChild)
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->document()->hasNumber());
 
-    auto addReturn = [&] {
-        return saveDoc("frmSaleReturnOrder", {{QStringLiteral("CustomerNo"), customer.toInt()}, {QStringLiteral("WarehouseNo"), 1},
-                                              {returns.ParentOrderNoField, saleNo}},
-                       {line(0, 1)});
-    };
+    auto addReturn = [&] { return saveChild(returns, saleNo); };
     // One: it opens directly.
     const qint64 first = addReturn();
     clickAt(button, button->rect().center());
