@@ -129,7 +129,8 @@ QList<const TModuleFieldClass *> TfrmOrderAuditProcedureEdit::stepFields() const
     QList<const TModuleFieldClass *> fields;
     if (const ModuleRegistry *r = CurrentModuleRegistry())
         for (const auto &f : r->approvalProcedureFields())
-            if (f->VisibleFlag && model.working.fieldIndex(f->FieldName) >= 0)
+            // The approval flag is the first icon column's business, not a column of its own.
+            if (f->VisibleFlag && f->FieldName != QLatin1String("AuditFlag") && model.working.fieldIndex(f->FieldName) >= 0)
                 fields << f.get();
     return fields;
 }
