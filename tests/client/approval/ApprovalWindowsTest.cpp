@@ -255,4 +255,58 @@ TEST_F(ApprovalWindowsTest, TwoStepsApprovedRejectedApprovedThenAudited)
     EXPECT_EQ(records.keyText(2, records.fieldIndex(u"AuditorName")), QStringLiteral("丙"));
 }
 
+TEST_F(ApprovalWindowsTest, StepsAreChangedAgainFromTheApprovalWindowAndCheckedBeforeTheSave)
+{
+    OrderDocument sale(moduleOf("frmSaleOrder"));
+    ASSERT_EQ(sale.open(0), QString());
+    sale.startNew(QDateTime::currentDateTime(), 1);
+    sale.setMasterValue(QStringLiteral("CustomerNo"), customer.toInt());
+    sale.setMasterValue(QStringLiteral("WarehouseNo"), 1);
+    sale.appendDetailRow(line(0, 1));
+    const OrderSaveResult sold = SaveOrder(sale, 1);
+    ASSERT_TRUE(sold.saved);
+    TfrmBaseOrder *w = openWindow("frmSaleOrder");
+    ASSERT_TRUE(w);
+    w->SwitchPageAndOpenOrderNo(QString::number(sold.orderNo));
+    clickButton(w->btnAuditProcedure);
+    TfrmOrderAuditProcedureEdit *editor = TfrmOrderAuditProcedureEdit::instance();
+    addStep(editor, employees[0], kinds[0]);
+    // A second step without a kind: nothing is sent, the row and the field are named.
+    chooseInPopup(employees[1]);
+    clickButton(editor->btnAdd);
+    clickButton(editor->btnSave);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->lastMessage, QStringLiteral("行号(2)：【审批类型】：此项是必填项。"));
+    EXPECT_EQ(w->document()->steps.rowCount(), 0);
+    clickCell(editor->gridData, 1, editor->iconColumn(StepEditModel::IconDelete));
+    clickButton(editor->btnSave);
+    ASSERT_EQ(w->document()->steps.rowCount(), 1);
+
+    // B approves; A changes the steps again from the approval window: the approved step stays
+    // locked, a new step goes after it, and the server takes the steps as they were loaded.
+    become(b);
+    w->btnRefreshClick();
+    clickButton(w->btnAuditProcedure);
+    TfrmOrderAuditProcedureAudit *approval = TfrmOrderAuditProcedureAudit::instance();
+    clickButton(approval->btnApprove);
+    become(a);
+    w->btnRefreshClick();
+    EXPECT_TRUE(w->btnAudit->isVisibleTo(w)) << "the only step is approved";
+    clickButton(w->btnAuditProcedure);
+    ASSERT_TRUE(approval->isVisible());
+    EXPECT_FALSE(approval->btnApprove->isVisible());
+    clickButton(approval->btnEditOrderAuditProcedure);
+    EXPECT_FALSE(approval->isVisible());
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->btnCopyLastOne->isVisible()) << "the document has steps";
+    clickCell(editor->gridData, 0, editor->iconColumn(StepEditModel::IconDelete));
+    EXPECT_EQ(editor->gridData->rowCount(), 1) << "an approved step is not deleted";
+    addStep(editor, employees[1], kinds[1]);
+    clickButton(editor->btnSave);
+    EXPECT_FALSE(editor->isVisible()) << editor->lastMessage.toStdString();
+    ASSERT_EQ(w->document()->steps.rowCount(), 2);
+    EXPECT_FALSE(w->btnAudit->isVisibleTo(w));
+    EXPECT_EQ(w->btnAuditProcedure->text(), QStringLiteral("审核流程\r\n丙【待审批】"));
+}
+
 }

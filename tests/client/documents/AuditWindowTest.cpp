@@ -216,4 +216,40 @@ TEST_F(AuditWindowTest, ChildButtonOpensNoneOneOrAChosenChild)
     EXPECT_EQ(opened, TfrmShowDataGrid::instance()->DatasetBase.integerValue(1, TfrmShowDataGrid::instance()->DatasetBase.fieldIndex(u"OrderNo")));
 }
 
+TEST_F(AuditWindowTest, RowsOverTheParentPlanStopTheAuditBeforeTheCall)
+{
+    const TModuleClass &plan = moduleOf("frmSalePlanOrder");
+    const TModuleClass &saleModule = moduleOf("frmSaleOrder");
+    ASSERT_FALSE(saleModule.ParentOrderNoField.isEmpty());
+    ASSERT_FALSE(saleModule.AllowQuantityMoreThanParentQuantity);
+    QHash<QString, QVariant> planMaster{{plan.CustomerNoField, customer.toInt()}};
+    if (!plan.WarehouseNoField.isEmpty())
+        planMaster.insert(plan.WarehouseNoField, 1);
+    // The plan's quantity, price and amount fields carry its prefix.
+    auto planLine = [&](int g, int quantity) {
+        QHash<QString, QVariant> row = line(g, quantity);
+        const QPair<QString, QString> renames[] = {{QStringLiteral("Quantity"), plan.QuantityField},
+                                                   {QStringLiteral("Price"), plan.PriceField},
+                                                   {QStringLiteral("Amount"), plan.AmountField}};
+        for (const auto &[from, to] : renames)
+            if (!to.isEmpty() && to != from)
+                row.insert(to, row.take(from));
+        return row;
+    };
+    const qint64 planNo = saveDoc("frmSalePlanOrder", planMaster, {planLine(0, 2), planLine(1, 5)});
+    ASSERT_GT(planNo, 0);
+    const qint64 saleNo = saveDoc("frmSaleOrder",
+                                  {{QStringLiteral("CustomerNo"), customer.toInt()}, {QStringLiteral("WarehouseNo"), 1},
+                                   {saleModule.ParentOrderNoField, planNo}},
+                                  {line(1, 5), line(0, 3)});
+    TfrmBaseOrder *w = windowOn("frmSaleOrder", saleNo);
+    ASSERT_TRUE(w);
+    pressButtonKey(w, w->btnAudit);
+    EXPECT_FALSE(w->document()->isAudited());
+    const QString message = DocumentAudit::lastOutcome().message;
+    EXPECT_EQ(message, QStringLiteral("商品编号【G1】，颜色名称【红色】，尺码名称【S码】：【数量】( 3 ) > %1【数量】( 2 )").arg(plan.ModuleName));
+    EXPECT_EQ(shownMessages.last(), message);
+    EXPECT_EQ(w->dbgOrderDetail->currentSourceRow(), 1) << "the row of goods G1";
+}
+
 }

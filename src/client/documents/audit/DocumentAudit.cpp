@@ -28,8 +28,9 @@ namespace tessaro::DocumentAudit {
 
 namespace {
 
-// The operator "greater than" of the difference read (the server compares with ">" always).
-constexpr int OperatorGreater = 8;
+// The operator of the difference read: the server always answers the rows above the parent's
+// (">"), which the operator vocabulary has no number for, so none is named.
+constexpr int OperatorGreater = 0;
 
 QString br()
 {
