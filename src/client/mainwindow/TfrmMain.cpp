@@ -1,9 +1,9 @@
 #include "client/mainwindow/TfrmMain.h"
-#include "client/approval/PendingApprovals.h"
 
 #include "client/admin/EmployeeRights.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/ShutDown.h"
+#include "client/approval/PendingApprovals.h"
 #include "client/login/LoginSequence.h"
 #include "client/login/TfrmSelectServer.h"
 #include "client/mainwindow/MenuLayout.h"
