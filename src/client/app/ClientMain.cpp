@@ -1,6 +1,7 @@
 #include "client/app/ClientMain.h"
 
 #include "client/app/StartUp.h"
+#include "client/approval/ApprovalPictures.h"
 #include "client/app/WindowPicture.h"
 #include "client/basedata/list/BaseDataEditRunner.h"
 #include "client/cache/BaseDataLibrary.h"
@@ -98,7 +99,7 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
                 }
             });
         } else if (auto *document = qobject_cast<TfrmBaseOrder *>(form); document && !documentView.isEmpty()) {
-            if (!document->ShowNewestDocument(documentView)) {
+            if (!document->ShowNewestDocument(documentView) && !ShowApprovalPicture(document, documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
                 err().flush();
             }
@@ -107,7 +108,9 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
     if (screenshot.isEmpty())
         return;
     QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule] {
-        bool saved = ScreenPicture(&main).save(screenshot, "PNG");
+        // An approval picture is of its own window.
+        QWidget *approval = ApprovalPictureWindow();
+        bool saved = (approval ? approval->grab().toImage() : ScreenPicture(&main)).save(screenshot, "PNG");
         err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
         err().flush();
         if (!selectModule.isEmpty()) {
@@ -178,9 +181,9 @@ int clientMain(int argc, char *argv[])
                                      "(file-edit.png)."),
                       QStringLiteral("code")});
     parser.addOption({QStringLiteral("document"),
-                      QStringLiteral("With --open of a document module: \"show\" the newest document, or \"edit\" the "
-                                     "newest unaudited one."),
-                      QStringLiteral("show|edit")});
+                      QStringLiteral("With --open of a document module: \"show\" the newest document, \"edit\" the "
+                                     "newest unaudited one, \"approval\" or \"steps\" its approval window or step editor."),
+                      QStringLiteral("show|edit|approval|steps")});
     parser.addOption({QStringLiteral("report"),
                       QStringLiteral("With --open of a report module: steps run after its first search, e.g. "
                                      "\"period=all,group=SupplierName\" or \"period=all,detail\" (see TfrmBaseReport::RunSteps)."),

@@ -3,7 +3,11 @@
 #include "client/app/LoginState.h"
 #include "client/app/Modules.h"
 #include "client/basedata/DataUsageText.h"
+#include "client/approval/PendingApprovals.h"
 #include "client/documents/OrderSave.h"
+#include "client/documents/audit/AuditChecks.h"
+#include "client/documents/audit/DocumentAudit.h"
+#include "client/documents/audit/LinkedDocuments.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -174,6 +178,7 @@ void TfrmBaseOrder::buildTopBar(QWidget *parent)
     auto fkey = [this] { return u' ' + NextFunctionKeyLabel(FunctionKeyCounter); };
     btnAdd = bar->addButton(QStringLiteral("btnAdd"), TranslateText("新增") + fkey(), 0, w);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    LinkedDocuments::addButtons(this, bar);
     bar->setLeft(bar->left() + 40);
     btnSwitchToListOrDetail = bar->addButton(QStringLiteral("btnSwitchToListOrDetail"), QString(), -1, 96);
     connect(btnSwitchToListOrDetail, &QPushButton::clicked, this, [this] { SwitchContainer_OneOrderBetweenOrderList(); });
@@ -245,6 +250,8 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnAudit, &QPushButton::clicked, this, [this] { btnAuditClick(); });
     connect(btnUnaudit, &QPushButton::clicked, this, [this] { btnUnauditClick(); });
+    if (btnAuditProcedure)
+        connect(btnAuditProcedure, &QPushButton::clicked, this, [this] { OpenApprovalOfDocument(this); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     ShowControlWhileNotInEditing << btnRefresh << btnPrint;
@@ -529,8 +536,8 @@ void TfrmBaseOrder::AfterOpenOrder()
         flag->input()->setStyleSheet(m_doc->isAudited() ? QStringLiteral("color: red; background: rgb(255,200,200)") : QString());
     if (btnAuditProcedure) {
         QString caption = TranslateText("审核流程");
-        if (m_doc->approvalPending())
-            caption += br() + TranslateText("【待审批】");
+        if (const QString auditor = AuditChecks::firstPendingAuditor(m_doc->steps); !auditor.isEmpty())
+            caption += br() + auditor + TranslateText("【待审批】");
         btnAuditProcedure->setText(caption);
     }
     const QString printKey = btnPrint->text().section(u' ', -1);
@@ -922,22 +929,9 @@ void TfrmBaseOrder::btnPrintClick()
 
 bool TfrmBaseOrder::auditOrder(bool audit)
 {
-    if (ShowHint_IfInEditing() || !m_doc->hasNumber())
+    if (!m_doc->hasNumber())
         return false;
-    int useModule = 0;
-    QString key, field;
-    QByteArray changed;
-    const int code = remote::InterfaceAuditOrder(m_module->ModuleNo, m_doc->orderNo(), loginState().EmployeeNo, audit, useModule, key,
-                                                 field, changed);
-    if (code != 0) {
-        if (remote::clientDataConnection().lastStatus() == remote::CallStatus::Ok)
-            ShowErrorMessage(DataUsageMessage(code, useModule, key));
-        btnRefreshClick();
-        return false;
-    }
-    btnRefreshClick();
-    ShowTimedInfoShort(QStringLiteral("【") + TranslateText(audit ? "审核" : "反审核") + QStringLiteral("】：") + br() + TranslateText("成功。"));
-    return true;
+    return audit ? DocumentAudit::audit(this) : DocumentAudit::unaudit(this);
 }
 
 void TfrmBaseOrder::btnAuditClick()

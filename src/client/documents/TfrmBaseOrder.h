@@ -68,8 +68,8 @@ public:
     void btnPrintClick();
     void btnAuditClick();
     void btnUnauditClick();
-    // The one place a document is audited; the approval gate and the audit-time checks belong
-    // here.
+    // The one place a document is audited or unaudited (the checks, the call and what follows
+    // are DocumentAudit's).
     bool auditOrder(bool audit);
     void NavigateOrderNo(int direction);
     void ComboBoxAuditFlagChanged(int index);

@@ -3,6 +3,7 @@
 #include "client/admin/EmployeeRights.h"
 #include "client/app/ApplicationType.h"
 #include "client/app/ShutDown.h"
+#include "client/approval/PendingApprovals.h"
 #include "client/login/LoginSequence.h"
 #include "client/login/TfrmSelectServer.h"
 #include "client/mainwindow/MenuLayout.h"
@@ -252,6 +253,8 @@ bool TfrmMain::StartStep()
     ShowStartHint();
     if (pendingApprovalOpener())
         pendingApprovalOpener()();
+    else
+        ShowMyPendingApprovals(true);
     emit started(true);
     return true;
 }
@@ -329,6 +332,14 @@ void TfrmMain::CreateTitlePanel()
     Label_MyPendingAuditProcedureOrder_Count->installEventFilter(this);
     Shape_MyPendingAuditProcedureOrder_Count->hide();
     Label_MyPendingAuditProcedureOrder_Count->hide();
+    x += 16;
+    auto *pending = new TClickLabel(TranslateText("我的【待审批】"), pnlTitle);
+    pending->setObjectName(QStringLiteral("lblMyPendingAuditProcedureOrder"));
+    pending->setStyleSheet(QStringLiteral("color: #1f4e8c; text-decoration: underline;"));
+    pending->setCursor(Qt::PointingHandCursor);
+    pending->adjustSize();
+    connect(pending, &TClickLabel::clicked, this, [] { ShowMyPendingApprovals(false); });
+    place(pending, 16);
 
     auto *guide = new QPushButton(pnlTitle);
     guide->setObjectName(QStringLiteral("btnUserGuide"));
@@ -471,6 +482,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == Label_MyPendingAuditProcedureOrder_Count && event->type() == QEvent::MouseButtonRelease) {
         if (pendingApprovalOpener())
             pendingApprovalOpener()();
+        else
+            ShowMyPendingApprovals(false);
         return true;
     }
     auto *w = qobject_cast<QWidget *>(watched);
