@@ -4,6 +4,7 @@
 #include "client/app/Modules.h"
 #include "client/basedata/DataUsageText.h"
 #include "client/documents/OrderSave.h"
+#include "client/documents/entry/DetailEntry.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -292,11 +293,16 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
                         return;
                     m_updatingDetail = true;
                     for (int r = from.row(); r <= to.row(); ++r)
-                        for (int c = from.column(); c <= to.column(); ++c)
+                        for (int c = from.column(); c <= to.column(); ++c) {
+                            if (m_entry)
+                                m_entry->detailFieldChanged(dbgOrderDetail->sourceRow(r), dbgOrderDetail->fieldColumn(c));
                             m_doc->detailValueChanged(dbgOrderDetail->sourceRow(r), dbgOrderDetail->fieldColumn(c));
+                        }
                     m_updatingDetail = false;
                     refreshMasterDisplay();
                 });
+        m_entry = new entry::DetailEntry(*this);
+        m_entry->buildStrip(pnlDetailOperating, detailBar);
     } else {
         dbgOrderDetail->hide();
         pnlDetailOperating->hide();
@@ -571,6 +577,15 @@ void TfrmBaseOrder::masterValueWritten(int column)
         m_doc->recomputeTotals();
         dsMain->displayAll();
     }
+    if (m_entry)
+        m_entry->masterFieldChanged(name);
+}
+
+void TfrmBaseOrder::DetailValuesChanged()
+{
+    if (dbgOrderDetail)
+        dbgOrderDetail->refresh();
+    refreshMasterDisplay();
 }
 
 void TfrmBaseOrder::maskFinanceFields()
