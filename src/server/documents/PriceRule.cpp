@@ -14,20 +14,24 @@ namespace tessaro::server {
 
 namespace {
 
-// Binds a key value as its column stores it: integer columns take a number (a value that is no
-// number matches nothing), the others the text.
+// Whether a key value can name a row of its column: an integer column matches only numbers (a
+// value that is no number matches nothing and is not sent to the database at all).
+bool bindable(const WriteTarget &t, const QString &column, const QString &value)
+{
+    if (t.typeOf(column).cls != ColumnType::Integer)
+        return true;
+    bool ok = false;
+    value.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// Binds a key value as its column stores it (bindable() said yes).
 void bindKey(Statement &q, int pos, const WriteTarget &t, const QString &column, const QString &value)
 {
-    if (t.typeOf(column).cls == ColumnType::Integer) {
-        bool ok = false;
-        const qint64 n = value.trimmed().toLongLong(&ok);
-        if (ok)
-            q.bind(pos, std::int64_t(n));
-        else
-            q.bind(pos, QStringLiteral("\x01no number"));
-        return;
-    }
-    q.bind(pos, value);
+    if (t.typeOf(column).cls == ColumnType::Integer)
+        q.bind(pos, std::int64_t(value.trimmed().toLongLong()));
+    else
+        q.bind(pos, value);
 }
 
 }
@@ -75,7 +79,7 @@ std::optional<Currency> PriceRule::parentPrice(qint64 orderNo, const QStringList
     QStringList columns;
     for (const QString &field : m_keyFields) {
         const QString column = d.columnOf(field);
-        if (column.isEmpty())
+        if (column.isEmpty() || !bindable(d, column, keys[int(columns.size())]))
             return std::nullopt;
         columns << column;
         where << quotedName(column) + QStringLiteral(" = ?");
@@ -107,7 +111,7 @@ std::optional<Currency> PriceRule::lastPrice(int partnerNo, const QStringList &k
     QStringList columns;
     for (const QString &field : m_keyFields) {
         const QString column = d.columnOf(field);
-        if (column.isEmpty())
+        if (column.isEmpty() || !bindable(d, column, keys[int(columns.size())]))
             return std::nullopt;
         columns << column;
         where << QStringLiteral("d.") + quotedName(column) + QStringLiteral(" = ?");
@@ -165,8 +169,11 @@ std::optional<Currency> PriceRule::recordPrice(int moduleNo, const QStringList &
     if (price.isEmpty() || t.keyColumns.size() != keyValues.size() || !m_visible(t.table, price))
         return std::nullopt;
     QStringList where;
-    for (const QString &k : t.keyColumns)
-        where << quotedName(k) + QStringLiteral(" = ?");
+    for (int i = 0; i < t.keyColumns.size(); ++i) {
+        if (!bindable(t, t.keyColumns[i], keyValues[i]))
+            return std::nullopt;
+        where << quotedName(t.keyColumns[i]) + QStringLiteral(" = ?");
+    }
     auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedName(price), quotedName(t.table),
                                                                            where.join(QStringLiteral(" AND "))));
     for (int i = 0; i < keyValues.size(); ++i)
