@@ -269,4 +269,62 @@ TEST_F(DetailEntryTest, TheColourSizeGridEntersSizesWithFooterSumsAndTotal)
     EXPECT_EQ(money(back.detail, "PreTaxAmount", 1).toString(2), QStringLiteral("35.36")) << "39.96 ÷ 1.13";
 }
 
+TEST_F(DetailEntryTest, ARetailSaleTakesTheLargerOfCustomerDiscountAndPromotion)
+{
+    const QString customer = addRecord("frmCustomer", {{QStringLiteral("CustomerCode"), QStringLiteral("C5")},
+                                                       {QStringLiteral("CustomerName"), QStringLiteral("五折扣客户")},
+                                                       {QStringLiteral("CustomerDiscountRate"), QStringLiteral("5")}});
+    // G4 sells at 15 with an 8 % discount promotion that ends today; G1 has none.
+    const QDate today = QDate::currentDate();
+    const QString g4 = addRecord("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G4")},
+                           {QStringLiteral("GoodsName"), QStringLiteral("衬衫G4")},
+                           {QStringLiteral("GoodsTypeNo"), basics.goodsType},
+                           {QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
+                           {QStringLiteral("RetailPrice"), QStringLiteral("15")},
+                           {QStringLiteral("PromotionFlag"), QStringLiteral("1")},
+                           {QStringLiteral("PromotionTypeNo"), QStringLiteral("10")},
+                           {QStringLiteral("PromotionDiscountRate"), QStringLiteral("8")},
+                           {QStringLiteral("PromotionBeginDate"), today.addDays(-3).toString(Qt::ISODate)},
+                           {QStringLiteral("PromotionEndDate"), today.toString(Qt::ISODate)},
+                           {QStringLiteral("PromotionStartQuantity"), QStringLiteral("1")}});
+    addSku(g4, basics.red, basics.sizes[0], QStringLiteral("G4RS"));
+
+    TfrmBaseOrder *w = openWindow("frmRetailOrder");
+    ASSERT_TRUE(w);
+    pressButtonKey(w, w->btnAdd);
+    ASSERT_EQ(w->mode(), OrderMode::New);
+    OrderDocument &doc = *w->document();
+    doc.setMasterValue(QStringLiteral("CustomerNo"), customer.toInt());
+    doc.setMasterValue(QStringLiteral("WarehouseNo"), 1);
+    completeFromLibrary(doc.master, w->module()->ModuleNo, 1);
+    ASSERT_EQ(money(doc.master, "CustomerDiscountRate"), *Currency::fromUnits(5));
+
+    scan(w, QStringLiteral("g4rs"));
+    scan(w, QStringLiteral("g1rs"));
+    ASSERT_EQ(doc.detail.rowCount(), 2);
+    EXPECT_EQ(money(doc.detail, "Price"), *Currency::fromUnits(15)) << "the server's price: the retail price";
+    EXPECT_EQ(money(doc.detail, "DiscountRate"), *Currency::fromUnits(8));
+    EXPECT_EQ(money(doc.detail, "PricePercentage"), *Currency::fromUnits(92));
+    EXPECT_EQ(money(doc.detail, "Amount").toString(2), QStringLiteral("13.80"));
+    EXPECT_EQ(money(doc.detail, "DiscountRate", 1), *Currency::fromUnits(5)) << "no promotion: the customer's";
+    EXPECT_EQ(money(doc.detail, "PricePercentage", 1), *Currency::fromUnits(95));
+
+    // A percentage typed in the grid sets the discount as its clamped complement, and the amount.
+    const int pct = doc.detailColumn(QStringLiteral("PricePercentage"));
+    w->dbgOrderDetail->model()->setData(w->dbgOrderDetail->model()->index(0, w->dbgOrderDetail->gridColumn(pct)), QStringLiteral("-5"));
+    EXPECT_EQ(money(doc.detail, "PricePercentage"), Currency());
+    EXPECT_EQ(money(doc.detail, "DiscountRate"), *Currency::fromUnits(100));
+    EXPECT_EQ(money(doc.detail, "Amount"), Currency());
+
+    // The whole-document discount recomputes the total and shows its complement.
+    w->dbgOrderDetail->model()->setData(w->dbgOrderDetail->model()->index(0, w->dbgOrderDetail->gridColumn(pct)), QStringLiteral("100"));
+    EXPECT_EQ(money(doc.master, "SumAmount").toString(2), QStringLiteral("15.00"));
+    doc.setMasterValue(QStringLiteral("SumAmountDiscountRate"), QStringLiteral("10"));
+    w->detailEntry()->masterFieldChanged(QStringLiteral("SumAmountDiscountRate"));
+    EXPECT_EQ(money(doc.master, "TotalAmount").toString(2), QStringLiteral("13.50"));
+    if (doc.masterColumn(QStringLiteral("SumAmountPricePercentage")) >= 0)
+        EXPECT_EQ(money(doc.master, "SumAmountPricePercentage"), *Currency::fromUnits(90));
+    EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u'\n').toStdString();
+}
+
 }
