@@ -23,11 +23,15 @@
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/ModuleLookup.h"
+#include "client/windows/messages/MessageOperations.h"
+#include "client/windows/messages/TfrmMessageDialog.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleRegistry.h"
 #include "server/app/Log.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -71,6 +75,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     server::setLogThreshold(server::LogLevel::Error);
+    // A message would wait for a click: it is printed and confirmed.
+    setMessageDialogObserver([](TfrmMessageDialog *dialog) {
+        std::printf("message: %s\n", qPrintable(dialog->titleMemo()->toPlainText()));
+        dialog->okButton()->click();
+    });
     bench::DemoBenchServer demo(100000, "detail-entry", true);
 
     remote::clientDataConnection().setServer(QStringLiteral("127.0.0.1"), demo.port());

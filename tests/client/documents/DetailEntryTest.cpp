@@ -3,6 +3,7 @@
 // box, unique codes, the server's price, taxes, sums and total.
 #include "DocumentTestSupport.h"
 
+#include "client/documents/TfrmCalculateQuantityAssistant.h"
 #include "client/documents/TfrmInputGoodsColorSizeQuantity.h"
 #include "client/documents/entry/CodeIndex.h"
 #include "client/documents/entry/DetailEntry.h"
@@ -11,7 +12,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -325,6 +328,53 @@ TEST_F(DetailEntryTest, ARetailSaleTakesTheLargerOfCustomerDiscountAndPromotion)
     if (doc.masterColumn(QStringLiteral("SumAmountPricePercentage")) >= 0)
         EXPECT_EQ(money(doc.master, "SumAmountPricePercentage"), *Currency::fromUnits(90));
     EXPECT_TRUE(shownMessages.isEmpty()) << shownMessages.join(u'\n').toStdString();
+}
+
+TEST_F(DetailEntryTest, TheQuantityCalculatorMultipliesTheChosenBoxesAndRemembersTheOption)
+{
+    TfrmBaseOrder *w = newPurchase();
+    ASSERT_TRUE(w);
+    scan(w, QStringLiteral("G3RS"));
+    ASSERT_EQ(w->document()->detail.rowCount(), 1);
+    QString result;
+    int firstOption = 0;
+    whenModalShows([&](QWidget *modal) {
+        auto *calc = qobject_cast<TfrmCalculateQuantityAssistant *>(modal);
+        if (!calc) {
+            ADD_FAILURE() << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        firstOption = calc->OptionIndex();
+        calc->options[2]->click();
+        EXPECT_FALSE(calc->boxes[0][0]->isEnabled());
+        calc->boxes[2][0]->setText(QStringLiteral("2"));
+        calc->boxes[2][1]->setText(QStringLiteral("3"));
+        calc->boxes[2][2]->setText(QStringLiteral("1.5"));
+        result = calc->ResultLabel->text();
+        calc->btnOK->click();
+    });
+    ASSERT_TRUE(w->detailEntry()->calculateQuantity(0));
+    EXPECT_EQ(firstOption, 1);
+    EXPECT_EQ(result, QStringLiteral("结果 =  9 "));
+    EXPECT_EQ(money(w->document()->detail, "Quantity"), *Currency::fromUnits(9));
+    EXPECT_EQ(money(w->document()->detail, "Amount").toString(2), QStringLiteral("89.91"));
+
+    // The option confirmed last comes back; a box that is no number makes 0; cancel keeps the row.
+    int secondOption = 0;
+    whenModalShows([&](QWidget *modal) {
+        auto *calc = qobject_cast<TfrmCalculateQuantityAssistant *>(modal);
+        secondOption = calc ? calc->OptionIndex() : 0;
+        if (calc) {
+            calc->boxes[2][0]->setText(QStringLiteral("x"));
+            result = calc->ResultLabel->text();
+        }
+        modal->close();
+    });
+    EXPECT_FALSE(w->detailEntry()->calculateQuantity(0));
+    EXPECT_EQ(secondOption, 3);
+    EXPECT_EQ(result, QStringLiteral("结果 =  0 "));
+    EXPECT_EQ(money(w->document()->detail, "Quantity"), *Currency::fromUnits(9));
 }
 
 }

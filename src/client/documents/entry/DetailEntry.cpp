@@ -5,6 +5,7 @@
 #include "client/cache/BaseDataLibrary.h"
 #include "client/documents/OrderDocument.h"
 #include "client/documents/TfrmBaseOrder.h"
+#include "client/documents/TfrmCalculateQuantityAssistant.h"
 #include "client/documents/TfrmInputGoodsColorSizeQuantity.h"
 #include "client/documents/entry/CodeIndex.h"
 #include "client/documents/entry/DetailRowRules.h"
@@ -153,16 +154,19 @@ void DetailEntry::buildStrip(QWidget *parent, QHBoxLayout *bar)
     connect(btnInputDetailItem, &QPushButton::clicked, this, [this] { btnInputDetailItemClick(); });
     connect(btnSelectDetailItem, &QPushButton::clicked, this, [this] { btnSelectDetailItemClick(); });
 
-    // A double-click on the quantity column opens the colour-size grid of the row's goods.
+    // A double-click on the quantity column opens the colour-size grid of the row's goods, or the
+    // quantity calculator for other rows.
     connect(m_form.dbgOrderDetail, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!isEditing() || module().ModuleUseTypeCode != ModuleUseTypeCode::Goods)
-            return;
-        if (m_form.dbgOrderDetail->fieldColumn(index.column()) != doc().detailColumn(module().QuantityField))
+        if (!isEditing() || m_form.dbgOrderDetail->fieldColumn(index.column()) != doc().detailColumn(module().QuantityField))
             return;
         const int row = m_form.dbgOrderDetail->sourceRow(index.row());
         const int goods = doc().detailColumn(QStringLiteral("GoodsNo"));
-        if (row >= 0 && goods >= 0 && !doc().detail.isNull(row, goods))
+        if (row < 0)
+            return;
+        if (module().ModuleUseTypeCode == ModuleUseTypeCode::Goods && goods >= 0 && !doc().detail.isNull(row, goods))
             editColorSizeGrid(doc().detail.value(row, goods));
+        else
+            calculateQuantity(row);
     });
 }
 
@@ -541,6 +545,25 @@ bool DetailEntry::editColorSizeGrid(const QVariant &goodsNo)
             if (doc().detail.keyText(r, g) == key && rowNumber(doc(), r, m.QuantityField).value_or(Currency()).isZero())
                 doc().removeDetailRow(r);
     refresh();
+    return true;
+}
+
+bool DetailEntry::calculateQuantity(int row)
+{
+    const TModuleClass &m = module();
+    if (!isEditing() || row < 0 || row >= doc().detail.rowCount() || doc().detailColumn(m.QuantityField) < 0)
+        return false;
+    TfrmCalculateQuantityAssistant calculator(m.ModuleCode, &m_form);
+    if (calculator.exec() != QDialog::Accepted || !calculator.IsOK)
+        return false;
+    setRowNumber(doc(), row, m.QuantityField, calculator.ResultQuantity());
+    m_applying = true;
+    const QString message = fieldChanged(doc(), row, m.QuantityField, today());
+    syncRow(doc(), row);
+    m_applying = false;
+    refresh();
+    if (!message.isEmpty())
+        ShowHintMessage(message);
     return true;
 }
 

@@ -65,6 +65,9 @@ public:
     // The colour-size grid of a goods: pre-filled from its rows; on OK the rows of the goods take
     // the grid's quantities (new SKUs appended, rows left at 0 removed). False when cancelled.
     bool editColorSizeGrid(const QVariant &goodsNo);
+    // The quantity calculator for a row (details without a colour-size grid): its result becomes
+    // the row's quantity. False when cancelled.
+    bool calculateQuantity(int row);
 
     // A detail cell changed by the grid: the rules of the row follow (amount, complements, boxes,
     // unique-code quantity); a message is shown when the rule has one.
