@@ -5,6 +5,7 @@
 
 #include "client/documents/TfrmCalculateQuantityAssistant.h"
 #include "client/documents/TfrmInputGoodsColorSizeQuantity.h"
+#include "client/documents/TfrmInputProductionDate.h"
 #include "client/documents/entry/CodeIndex.h"
 #include "client/documents/entry/DetailEntry.h"
 #include "client/selection/LibraryLookup.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -375,6 +377,51 @@ TEST_F(DetailEntryTest, TheQuantityCalculatorMultipliesTheChosenBoxesAndRemember
     EXPECT_EQ(secondOption, 3);
     EXPECT_EQ(result, QStringLiteral("结果 =  0 "));
     EXPECT_EQ(money(w->document()->detail, "Quantity"), *Currency::fromUnits(9));
+}
+
+TEST_F(DetailEntryTest, GoodsWithAShelfLifeAskForTheProductionDateFirst)
+{
+    const QString g5 = addRecord("frmGoods", {{QStringLiteral("GoodsCode"), QStringLiteral("G5")},
+                                              {QStringLiteral("GoodsName"), QStringLiteral("牛奶G5")},
+                                              {QStringLiteral("GoodsTypeNo"), basics.goodsType},
+                                              {QStringLiteral("SizeTypeNo"), QStringLiteral("1")},
+                                              {QStringLiteral("ShelfLifeEnabled"), QStringLiteral("1")},
+                                              {QStringLiteral("ShelfLifeDays"), QStringLiteral("30")}});
+    addSku(g5, basics.red, basics.sizes[0], QStringLiteral("G5RS"));
+    TfrmBaseOrder *w = newPurchase();
+    ASSERT_TRUE(w);
+    OrderDocument &doc = *w->document();
+    if (doc.detailColumn(QStringLiteral("ProductionDate")) < 0)
+        GTEST_SKIP() << "the purchase lines keep no production date";
+    const QDate made = QDate::currentDate().addDays(-10);
+    auto answer = [&](QDate *expiresShown) {
+        whenModalShows([made, expiresShown](QWidget *modal) {
+            auto *dialog = qobject_cast<TfrmInputProductionDate *>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << modal->metaObject()->className();
+                modal->close();
+                return;
+            }
+            dialog->dtpProductionDate->setDate(made);
+            *expiresShown = dialog->expirationDate();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+    };
+    QDate expires;
+    answer(&expires);
+    scan(w, QStringLiteral("G5RS"));
+    EXPECT_EQ(expires, made.addDays(30));
+    ASSERT_EQ(doc.detail.rowCount(), 1);
+    EXPECT_EQ(doc.detail.dateTimeValue(0, doc.detailColumn(QStringLiteral("ProductionDate"))).date(), made);
+    if (const int c = doc.detailColumn(QStringLiteral("ExpirationDate")); c >= 0)
+        EXPECT_EQ(doc.detail.dateTimeValue(0, c).date(), made.addDays(30));
+
+    // The same SKU of the same date superposes.
+    w->detailEntry()->ckbSuperposeSameSKU->setChecked(true);
+    answer(&expires);
+    scan(w, QStringLiteral("G5RS"));
+    ASSERT_EQ(doc.detail.rowCount(), 1);
+    EXPECT_EQ(money(doc.detail, "Quantity"), *Currency::fromUnits(2));
 }
 
 }

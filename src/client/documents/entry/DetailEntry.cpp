@@ -7,6 +7,7 @@
 #include "client/documents/TfrmBaseOrder.h"
 #include "client/documents/TfrmCalculateQuantityAssistant.h"
 #include "client/documents/TfrmInputGoodsColorSizeQuantity.h"
+#include "client/documents/TfrmInputProductionDate.h"
 #include "client/documents/entry/CodeIndex.h"
 #include "client/documents/entry/DetailRowRules.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -336,11 +337,26 @@ Currency DetailEntry::enterSku(const QString &sku, const QString &quantityText, 
         const int c = d.fieldIndex(QString::fromLatin1(name));
         return c < 0 || d.isNull(row, c) ? QVariant() : d.value(row, c);
     };
-    return enterSkuKeys(value("GoodsNo"), value("ColorNo"), value("SizeNo"), entryQuantity(quantityText, source), superpose);
+    const QVariant goodsNo = value("GoodsNo");
+    // Goods with a shelf life ask for the production date first; cancelling enters nothing.
+    QDate production;
+    if (doc().detailColumn(QStringLiteral("ProductionDate")) >= 0)
+        if (const TModuleClass *goods = GetModuleByCode(u"frmGoods")) {
+            const QString key = goodsNo.toString();
+            const int days = libraryCell(goods->ModuleNo, key, QStringLiteral("ShelfLifeDays")).toInt();
+            if (days > 0 && textTrue(libraryCell(goods->ModuleNo, key, QStringLiteral("ShelfLifeEnabled")).toString())) {
+                TfrmInputProductionDate dialog(days, QDate::fromString(today(), QStringLiteral("yyyyMMdd")), &m_form);
+                if (dialog.exec() != QDialog::Accepted || !dialog.IsOK)
+                    return Currency();
+                production = dialog.productionDate();
+            }
+        }
+    return enterSkuKeys(goodsNo, value("ColorNo"), value("SizeNo"), entryQuantity(quantityText, source), superpose, QString(),
+                        production);
 }
 
 Currency DetailEntry::enterSkuKeys(const QVariant &goodsNo, const QVariant &colorNo, const QVariant &sizeNo, Currency quantity,
-                                   bool superpose, const QString &uniqueCode)
+                                   bool superpose, const QString &uniqueCode, const QDate &productionDate)
 {
     const TModuleClass &m = module();
     if (!doc().hasRecord() || !doc().hasDetail())
@@ -348,10 +364,19 @@ Currency DetailEntry::enterSkuKeys(const QVariant &goodsNo, const QVariant &colo
     const QHash<QString, QVariant> keys{{QStringLiteral("GoodsNo"), goodsNo},
                                         {QStringLiteral("ColorNo"), colorNo},
                                         {QStringLiteral("SizeNo"), sizeNo}};
+    const int dateColumn = doc().detailColumn(QStringLiteral("ProductionDate"));
     if (uniqueCode.isEmpty() && superpose) {
-        if (const int row = findRow(keys); row >= 0) {
-            addToRow(row, m.QuantityField, quantity);
-            return quantity;
+        // The same SKU (and, with a shelf life, the same production date).
+        for (int row = findRow(keys); row >= 0 && row < doc().detail.rowCount(); ++row) {
+            bool same = true;
+            for (auto it = keys.cbegin(); same && it != keys.cend(); ++it)
+                same = doc().detail.keyText(row, doc().detailColumn(it.key())) == it.value().toString();
+            if (same && productionDate.isValid())
+                same = !doc().detail.isNull(row, dateColumn) && doc().detail.dateTimeValue(row, dateColumn).date() == productionDate;
+            if (same) {
+                addToRow(row, m.QuantityField, quantity);
+                return quantity;
+            }
         }
     }
     if (!oneDetailAllows(goodsNo))
@@ -371,6 +396,13 @@ Currency DetailEntry::enterSkuKeys(const QVariant &goodsNo, const QVariant &colo
         if (const TModuleClass *goods = GetModuleByCode(u"frmGoods"))
             if (const QVariant perBox = libraryCell(goods->ModuleNo, goodsNo.toString(), QStringLiteral("QuantityInBox")); perBox.isValid())
                 values.insert(plain(m.QuantityInBoxField), perBox);
+    if (productionDate.isValid() && dateColumn >= 0) {
+        values.insert(QStringLiteral("ProductionDate"), QDateTime(productionDate, QTime(0, 0)));
+        if (const TModuleClass *goods = GetModuleByCode(u"frmGoods"); goods && doc().detailColumn(QStringLiteral("ExpirationDate")) >= 0) {
+            const int days = libraryCell(goods->ModuleNo, goodsNo.toString(), QStringLiteral("ShelfLifeDays")).toInt();
+            values.insert(QStringLiteral("ExpirationDate"), QDateTime(productionDate.addDays(days), QTime(0, 0)));
+        }
+    }
     completeNewRow(values, goodsNo);
     m_applying = true;
     m_form.AddDetailRow(values);

@@ -2,6 +2,7 @@
 
 #include "core/data/Currency.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -54,8 +55,9 @@ public:
     Currency enterSku(const QString &sku, const QString &quantityText, bool superpose,
                       std::optional<Currency> source = std::nullopt);
     // One SKU by its keys with a quantity already decided.
+    // `productionDate`: of goods with a shelf life (a row of another date is another row).
     Currency enterSkuKeys(const QVariant &goodsNo, const QVariant &colorNo, const QVariant &sizeNo, Currency quantity,
-                          bool superpose, const QString &uniqueCode = QString());
+                          bool superpose, const QString &uniqueCode = QString(), const QDate &productionDate = QDate());
     // A unique code: refused when the detail holds it already; put into a row of its goods that has
     // none (after the user agrees) or into a new row of quantity 1.
     Currency enterUniqueCode(const QString &code);
