@@ -8,7 +8,7 @@
 // is broken down into its steps, each timed on its own over the same 1,000 SKUs: the code index,
 // the price calls, the rows appended with their values.
 //
-// Settings by environment: TESSARO_BENCH_GOODS, TESSARO_BENCH_DATA. Prints "RATIO" lines.
+// Settings by environment: TESSARO_BENCH_GOODS, TESSARO_BENCH_DATA, TESSARO_BENCH_RUNS. Prints "RATIO" lines.
 #include "DemoBenchServer.h"
 
 #include "client/app/LoginState.h"
@@ -43,7 +43,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int Scans = 1000;
-constexpr int Runs = 3;
+// Runs of each figure (TESSARO_BENCH_RUNS, default 3); the best counts.
+const int Runs = qEnvironmentVariableIsSet("TESSARO_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("TESSARO_BENCH_RUNS")) : 3;
 
 double msSince(Clock::time_point t0)
 {

@@ -1044,7 +1044,19 @@ int TfrmBaseOrder::AddDetailRow(const QHash<QString, QVariant> &values)
         return -1;
     m_updatingDetail = true;
     const int row = m_doc->appendDetailRow(values);
-    completeFromLibrary(m_doc->detail, m_module->ModuleNo, 2);
+    // Only the new row's display columns are filled: completing every row on each append made
+    // entering n rows cost n² look-ups.
+    DataSet one(m_doc->detail.fields());
+    one.appendRowFrom(m_doc->detail, row);
+    completeFromLibrary(one, m_module->ModuleNo, 2);
+    for (int c = 0; c < one.fieldCount(); ++c) {
+        if (one.valuesEqual(0, c, m_doc->detail, row, c))
+            continue;
+        if (one.isNull(0, c))
+            m_doc->detail.setNull(row, c);
+        else
+            m_doc->detail.setValue(row, c, one.value(0, c));
+    }
     m_updatingDetail = false;
     dbgOrderDetail->refresh();
     dbgOrderDetail->locateSourceRow(row);
