@@ -1,6 +1,7 @@
 #include "client/documents/entry/DetailArithmetic.h"
 
-#include <QSet>
+#include <algorithm>
+
 
 namespace tessaro::entry {
 
