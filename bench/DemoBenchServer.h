@@ -38,7 +38,7 @@ public:
             setMaxUnpackedSize(qsizetype(4) << 30);
         m_settings.dataDir = m_folder;
         m_settings.port = 0;
-        m_settings.readMaxRows = std::max(m_goods * 2, 1000000);
+        m_settings.readMaxRows = std::max(m_goods * 20, 1000000);  // the SKU table holds about 12 a goods
         m_settings.readTimeLimitSeconds = 3600;
         m_settings.readMaxReplyBytes = 0;  // the million-goods reads are larger than any client's
         if (bigPackets)

@@ -2,6 +2,7 @@
 
 #include "client/app/LoginState.h"
 #include "client/app/Modules.h"
+#include "client/documents/entry/DetailArithmetic.h"
 #include "client/remote/ServerMethodWrappers.h"
 #include "client/selection/LibraryLookup.h"
 #include "core/data/Packet.h"
@@ -325,17 +326,10 @@ void OrderDocument::recomputeTotals()
         const Currency amount = valueOf(m_module->SumAmountField);
         const Currency rate = valueOf(m_module->SumAmountDiscountRateField);
         const Currency other = valueOf(m_module->OrderOtherExpenseField);
-        const Currency hundred = *Currency::fromUnits(100);
-        std::optional<Currency> total;
-        if (const auto kept = hundred.checkedSub(rate))
-            if (const auto discounted = amount.checkedMul(*kept))
-                if (const auto share = discounted->checkedDiv(hundred))
-                    total = share->checkedAdd(other);
-        if (total) {
-            const Currency rounded = total->rounded(fieldScale(master, totalColumn));
+        if (const auto total = entry::orderTotal(amount, rate, other, fieldScale(master, totalColumn))) {
             const auto now = number(master, 0, totalColumn);
-            if (!now || *now != rounded)
-                storeNumber(master, 0, totalColumn, rounded);
+            if (!now || *now != *total)
+                storeNumber(master, 0, totalColumn, *total);
         }
     }
     master.setLogChanges(logging);

@@ -8,6 +8,7 @@
 #include "client/documents/audit/AuditChecks.h"
 #include "client/documents/audit/DocumentAudit.h"
 #include "client/documents/audit/LinkedDocuments.h"
+#include "client/documents/entry/DetailEntry.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -299,11 +300,16 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
                         return;
                     m_updatingDetail = true;
                     for (int r = from.row(); r <= to.row(); ++r)
-                        for (int c = from.column(); c <= to.column(); ++c)
+                        for (int c = from.column(); c <= to.column(); ++c) {
+                            if (m_entry)
+                                m_entry->detailFieldChanged(dbgOrderDetail->sourceRow(r), dbgOrderDetail->fieldColumn(c));
                             m_doc->detailValueChanged(dbgOrderDetail->sourceRow(r), dbgOrderDetail->fieldColumn(c));
+                        }
                     m_updatingDetail = false;
                     refreshMasterDisplay();
                 });
+        m_entry = new entry::DetailEntry(*this);
+        m_entry->buildStrip(pnlDetailOperating, detailBar);
     } else {
         dbgOrderDetail->hide();
         pnlDetailOperating->hide();
@@ -578,6 +584,15 @@ void TfrmBaseOrder::masterValueWritten(int column)
         m_doc->recomputeTotals();
         dsMain->displayAll();
     }
+    if (m_entry)
+        m_entry->masterFieldChanged(name);
+}
+
+void TfrmBaseOrder::DetailValuesChanged()
+{
+    if (dbgOrderDetail)
+        dbgOrderDetail->refresh();
+    refreshMasterDisplay();
 }
 
 void TfrmBaseOrder::maskFinanceFields()
@@ -1023,7 +1038,19 @@ int TfrmBaseOrder::AddDetailRow(const QHash<QString, QVariant> &values)
         return -1;
     m_updatingDetail = true;
     const int row = m_doc->appendDetailRow(values);
-    completeFromLibrary(m_doc->detail, m_module->ModuleNo, 2);
+    // Only the new row's display columns are filled: completing every row on each append made
+    // entering n rows cost n² look-ups.
+    DataSet one(m_doc->detail.fields());
+    one.appendRowFrom(m_doc->detail, row);
+    completeFromLibrary(one, m_module->ModuleNo, 2);
+    for (int c = 0; c < one.fieldCount(); ++c) {
+        if (one.valuesEqual(0, c, m_doc->detail, row, c))
+            continue;
+        if (one.isNull(0, c))
+            m_doc->detail.setNull(row, c);
+        else
+            m_doc->detail.setValue(row, c, one.value(0, c));
+    }
     m_updatingDetail = false;
     dbgOrderDetail->refresh();
     dbgOrderDetail->locateSourceRow(row);

@@ -22,6 +22,9 @@ namespace tessaro {
 
 class TDataSource;
 class TDBGrid;
+namespace entry {
+class DetailEntry;
+}
 
 // Data handed in by another window to create and save a document without user entry.
 struct EditOrder_RecordType
@@ -82,6 +85,10 @@ public:
     void btnAddNewRowClick();
     void btnDeleteRowClick();
     void btnDeleteAllRowClick();
+    // Detail entry: the input strip, choosers, colour-size grid and the rules of a changed row.
+    entry::DetailEntry *detailEntry() const { return m_entry; }
+    // Values of rows or of the master changed in place: the grid and the master inputs show them.
+    void DetailValuesChanged();
 
     // ---- unattended create-and-save: new document, master values, rows, save. The new number,
     // 0 when it was not saved (OrderDataToEdit.Error says why).
@@ -157,6 +164,7 @@ private:
 
     const TModuleClass *m_module = nullptr;
     std::unique_ptr<OrderDocument> m_doc;
+    entry::DetailEntry *m_entry = nullptr;
     OrderMode m_mode = OrderMode::Browse;
     OrderButtonStates m_buttons;
     bool IsShowingOrderList = true;

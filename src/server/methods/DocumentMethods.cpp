@@ -12,6 +12,7 @@
 #include "server/documents/DocumentNavigation.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentWriter.h"
+#include "server/documents/PriceRule.h"
 #include "server/methods/MethodHelpers.h"
 #include "server/reads/ReadAccess.h"
 #include "server/methods/Methods.h"
@@ -255,6 +256,19 @@ void registerDocumentMethods(MethodTable &t)
         c.setOut(u"crcQuantity", Value::fromCurrency(Currency::parse(q.text(1).isEmpty() ? QStringLiteral("0") : q.text(1)).value_or(Currency())));
         c.setOut(u"intDays", Value::fromInteger(q.isNull(2) ? 0 : int(q.int64(2))));
         return Value::fromBoolean(true);
+    });
+
+    // The price a new detail line starts with (PriceRule): the parent document's, this partner's
+    // last audited one, the item's own for the direction, else 0. Columns the employee may not see
+    // give no price.
+    t.add(QLatin1StringView("InterfaceOrderDetailSetPrice"), [](CallContext &c) {
+        const DocumentTarget target = readableTarget(c);
+        const PriceRule rule(c.server(), accountDb(c), target, [&c](const QString &table, const QString &column) {
+            return !hiddenColumnsOf(c, table).contains(column.toLower());
+        });
+        const PriceRule::Result r = rule.price(c.int64(u"intParentOrderNo"), c.integer(u"intSupplierOrCustomerNo"),
+                                               c.text(u"strDetailUseKeyFieldValue"));
+        return Value::fromCurrency(r.price);
     });
 
     // No kind of document asks for scanning unless the company says so; no such setting yet.
