@@ -4,6 +4,7 @@
 #include "client/app/Modules.h"
 #include "client/basedata/DataUsageText.h"
 #include "client/documents/OrderSave.h"
+#include "client/payments/PaymentHooks.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -96,6 +97,38 @@ void TfrmBaseOrder::setExportListHook(ExportListHook hook)
     exportHook() = std::move(hook);
 }
 
+namespace {
+
+QList<TfrmBaseOrder::OrderObserver> &orderObservers()
+{
+    static QList<TfrmBaseOrder::OrderObserver> observers;
+    return observers;
+}
+
+QList<TfrmBaseOrder::OrderSaveCheck> &orderSaveChecks()
+{
+    static QList<TfrmBaseOrder::OrderSaveCheck> checks;
+    return checks;
+}
+
+void notifyOrderObservers(TfrmBaseOrder *form, TfrmBaseOrder::OrderEvent event)
+{
+    for (const TfrmBaseOrder::OrderObserver &o : orderObservers())
+        o(form, event);
+}
+
+}
+
+void TfrmBaseOrder::addOrderObserver(OrderObserver observer)
+{
+    orderObservers().append(std::move(observer));
+}
+
+void TfrmBaseOrder::addOrderSaveCheck(OrderSaveCheck check)
+{
+    orderSaveChecks().append(std::move(check));
+}
+
 TfrmBaseOrder::TfrmBaseOrder(QWidget *parent)
     : TfrmBase(parent)
 {
@@ -150,6 +183,7 @@ void TfrmBaseOrder::InitForm()
     buildTopBar(top);
     buildDocumentPage(pnlOneOrderContainer);
     buildListPage(pnlOrderListContainer);
+    notifyOrderObservers(this, OrderEvent::Built);
 
     OpenDefaultOrderNo();
     // The list page comes first, searched once over the default date range.
@@ -539,6 +573,7 @@ void TfrmBaseOrder::AfterOpenOrder()
                                   : TranslateText("打印") + u' ' + printKey);
     SetMode(OrderMode::Browse);
     refreshMasterDisplay();
+    notifyOrderObservers(this, OrderEvent::Opened);
 }
 
 void TfrmBaseOrder::bindDetailGrid()
@@ -728,6 +763,7 @@ void TfrmBaseOrder::btnAddClick()
     }
     completeFromLibrary(m_doc->master, m_module->ModuleNo, 1);
     refreshMasterDisplay();
+    notifyOrderObservers(this, OrderEvent::NewStarted);
 }
 
 void TfrmBaseOrder::fillCopyLastValues()
@@ -829,6 +865,7 @@ void TfrmBaseOrder::btnEditClick()
             }
         }
     }
+    notifyOrderObservers(this, OrderEvent::EditStarted);
 }
 
 bool TfrmBaseOrder::btnSaveClick()
@@ -842,6 +879,12 @@ bool TfrmBaseOrder::btnSaveClick()
             refused->input()->setFocus();
         return false;
     }
+    for (const OrderSaveCheck &check : orderSaveChecks())
+        if (const QString finding = check(this); !finding.isEmpty()) {
+            ShowErrorMessage(finding);
+            OrderDataToEdit.Error = finding;
+            return false;
+        }
     const OrderSaveResult result = SaveOrder(*m_doc, loginState().EmployeeNo);
     if (!result.saved) {
         refreshMasterDisplay();
@@ -1111,6 +1154,7 @@ QString TfrmBaseOrder::orderText() const
 void RegisterDocumentWindowClass()
 {
     RegisterFormClass(QStringLiteral("TfrmBaseOrder"), [] { return new TfrmBaseOrder; });
+    InstallPaymentHooks();
 }
 
 }
