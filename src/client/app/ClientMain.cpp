@@ -9,10 +9,14 @@
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/payments/PaymentHooks.h"
+#include "client/payments/TPaymentPanel.h"
+#include "client/payments/TfrmInputNumber.h"
 #include "client/selection/PopupGallery.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/TfrmControlsPreview.h"
 #include "client/windows/gallery/TfrmGallery.h"
@@ -26,6 +30,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -76,8 +81,9 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule, const QString &documentView)
+                const QString &editModule, const QString &documentView, bool numberPad)
 {
+    QPointer<TfrmBaseOrder> opened;
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
         const TModuleClass *module = GetModuleByCode(openModule);
@@ -88,6 +94,7 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
             err() << "tessaro: the module " << openModule << " could not be opened\n";
             err().flush();
         } else if (auto *document = qobject_cast<TfrmBaseOrder *>(form); document && !documentView.isEmpty()) {
+            opened = document;
             if (!document->ShowNewestDocument(documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
                 err().flush();
@@ -96,7 +103,7 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
     }
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule] {
+    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule, numberPad, opened] {
         bool saved = ScreenPicture(&main).save(screenshot, "PNG");
         err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
         err().flush();
@@ -116,6 +123,21 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
                 err() << "tessaro: " << editModule << ": " << result.error << '\n';
                 err().flush();
             }
+        }
+        if (numberPad) {
+            // The pad as a payment row asks for its amount: the panel's unpaid amount as the
+            // reference, and a typed amount that leaves a difference.
+            TfrmInputNumber *pad = InputNumberPad();
+            TPaymentPanel *panel = opened ? PaymentPanelOf(opened) : nullptr;
+            pad->FieldCaption = TranslateText("金额");
+            pad->ShowReferenceValue = panel != nullptr;
+            pad->ReferenceValue = panel ? panel->UnpaidAmount() : Currency();
+            QTimer::singleShot(300, pad, [pad] {
+                for (const char *key : {"X", "5", "00", "."})
+                    pad->PressKey(QString::fromLatin1(key));
+            });
+            pictureNextModal(pictureName(screenshot, "-pad.png"));
+            pad->Execute();
         }
         QCoreApplication::exit(saved ? 0 : 1);
     });
@@ -171,6 +193,9 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("With --open of a document module: \"show\" the newest document, or \"edit\" the "
                                      "newest unaudited one."),
                       QStringLiteral("show|edit")});
+    parser.addOption({QStringLiteral("number-pad"),
+                      QStringLiteral("With --screenshot: also picture the number pad of payment amounts (file-pad.png), "
+                                     "with the payment panel's unpaid amount of the --document shown.")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -249,8 +274,9 @@ int clientMain(int argc, char *argv[])
     const QString selectModule = parser.value(QStringLiteral("select"));
     const QString editModule = parser.value(QStringLiteral("edit"));
     const QString documentView = parser.value(QStringLiteral("document"));
+    const bool numberPad = parser.isSet(QStringLiteral("number-pad"));
     QObject::connect(&main, &TfrmMain::started, &main,
-                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView](bool loggedIn) {
+                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView, numberPad](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -267,7 +293,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, numberPad);
     });
     if (unattended)
         main.show();

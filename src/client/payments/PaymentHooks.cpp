@@ -13,6 +13,7 @@
 #include "client/windows/controls/TDataSource.h"
 #include "client/windows/grid/TDBGrid.h"
 #include "core/data/DataSetModel.h"
+#include "core/data/Packet.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
 #include "core/metadata/Vocabulary.h"
@@ -215,6 +216,46 @@ QString PayInFullFinding(std::optional<Currency> paymentSum, std::optional<Curre
         return QString();
     return TranslateText("支付金额：") + QStringLiteral("【") + paid.toString() + QStringLiteral("】\r\n") + TranslateText("商品金额：")
          + QStringLiteral("【") + goodsTotal->toString() + QStringLiteral("】\r\n\r\n") + TranslateText("支付金额 <> 商品金额");
+}
+
+bool ApplyEmployeeSalaryAmounts(TfrmBaseOrder *form, int year, int month)
+{
+    OrderDocument *doc = form ? form->document() : nullptr;
+    if (!doc)
+        return false;
+    const QByteArray packet = remote::GetEmployeeSalaryAmount(year, month);
+    DataSet amounts;
+    if (packet.isNull() || !decodePacket(packet, amounts).isEmpty())
+        return false;
+    const int key = amounts.fieldIndex(u"EmployeeNo");
+    const int rowKey = doc->detailColumn(QStringLiteral("EmployeeNo"));
+    if (key < 0 || rowKey < 0)
+        return false;
+    QHash<qint64, int> byEmployee;
+    for (int r = 0; r < amounts.rowCount(); ++r)
+        byEmployee.insert(amounts.integerValue(r, key), r);
+    const int current = form->dbgOrderDetail ? form->dbgOrderDetail->currentSourceRow() : -1;
+    for (int row = 0; row < doc->detail.rowCount(); ++row) {
+        const auto found = byEmployee.constFind(doc->detail.isNull(row, rowKey) ? -1 : doc->detail.integerValue(row, rowKey));
+        for (int c = 0; c < amounts.fieldCount(); ++c) {
+            const int target = c == key ? -1 : doc->detailColumn(amounts.field(c).name);
+            if (target < 0)
+                continue;
+            if (found == byEmployee.constEnd() || amounts.isNull(*found, c))
+                doc->detail.setNull(row, target);
+            else
+                doc->detail.setValue(row, target, amounts.value(*found, c));
+        }
+        sumSalaryRow(form, row);
+    }
+    // Reference keys among the columns get their display texts.
+    completeFromLibrary(doc->detail, form->module()->ModuleNo, 2);
+    doc->recomputeTotals();
+    if (form->dbgOrderDetail) {
+        form->dbgOrderDetail->refresh();
+        form->dbgOrderDetail->locateSourceRow(current);
+    }
+    return true;
 }
 
 void setPaymentAccountChooser(PaymentAccountChooser chooser)

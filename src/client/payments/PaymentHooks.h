@@ -42,6 +42,13 @@ QString PayInFullFinding(std::optional<Currency> paymentSum, std::optional<Curre
 using PaymentAccountChooser = std::function<bool(int accountModuleNo, QString &key)>;
 void setPaymentAccountChooser(PaymentAccountChooser chooser);
 
+// The month's salary amounts (GetEmployeeSalaryAmount) put into the rows of a salary document:
+// each row is matched by "EmployeeNo"; every other column of the answer goes into the detail
+// column of the same name (a reference key with its display text), null when the employee is
+// not in the answer; then each row's pre-tax, tax and payable amounts follow. False when the
+// server gave no answer.
+bool ApplyEmployeeSalaryAmounts(TfrmBaseOrder *form, int year, int month);
+
 // The payment-row prompt alone (InstallPaymentHooks runs it on new and edit).
 void PaymentRowPrompt(TfrmBaseOrder *form);
 
