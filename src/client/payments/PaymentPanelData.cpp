@@ -101,12 +101,12 @@ PaymentPanelData LoadPaymentPanelData(const TModuleClass &paymentModule, qint64 
                          FieldDef::make(QStringLiteral("ModuleName"), FieldKind::Text),
                          FieldDef::make(QStringLiteral("OrderNo"), FieldKind::Int64),
                          FieldDef::make(QStringLiteral("OrderDate"), FieldKind::Text),
-                         FieldDef::make(QStringLiteral("Quantity"), FieldKind::Currency),
-                         FieldDef::make(QStringLiteral("Amount"), FieldKind::Currency),
+                         *FieldDef::fromSqlType(QStringLiteral("Quantity"), QStringLiteral("numeric(18,2)")),
+                         *FieldDef::fromSqlType(QStringLiteral("Amount"), QStringLiteral("numeric(18,2)")),
                          FieldDef::make(QStringLiteral("Remark"), FieldKind::Text)});
     out.payments = DataSet({FieldDef::make(QStringLiteral("OrderNo"), FieldKind::Int64),
                             FieldDef::make(QStringLiteral("OrderDate"), FieldKind::Text),
-                            FieldDef::make(QStringLiteral("PaymentAmount"), FieldKind::Currency),
+                            *FieldDef::fromSqlType(QStringLiteral("PaymentAmount"), QStringLiteral("numeric(18,2)")),
                             FieldDef::make(QStringLiteral("Remark"), FieldKind::Text)});
     const auto partner = PartnerOfModule(paymentModule);
     if (partnerKey <= 0 || !partner)

@@ -49,27 +49,18 @@ TPaymentPanel::TPaymentPanel(const TModuleClass &module, QWidget *parent) : QWid
     setObjectName(QString::fromLatin1(NameHead) + QStringLiteral("_Panel"));
     setFixedHeight(200);
     setAutoFillBackground(true);
+    m_data = LoadPaymentPanelData(m_module, 0, 0); // the columns, no rows
 
     GoodsGrid = new TDBGrid(this);
     GoodsGrid->setObjectName(QString::fromLatin1(NameHead) + QStringLiteral("_DBGrid1_GoodsDetail"));
     GoodsGrid->setReadOnly(true);
-    GoodsGrid->setDataSet(&m_data.goods);
-    const QString goodsGroup = TranslateText("商品金额") + u'|';
-    const char *goodsTitles[] = {"模块编号", "单据类型", "单据编号", "单据日期", "数量", "金额", "备注"};
-    for (int c = 0; c < m_data.goods.fieldCount(); ++c)
-        GoodsGrid->setColumnTitle(c, goodsGroup + TranslateText(goodsTitles[c]));
-    GoodsGrid->setColumnHidden(GoodsGrid->gridColumn(0), true);
     connect(GoodsGrid, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { OpenGoodsDocument(GoodsGrid->sourceRow(index.row())); });
 
     OtherPaymentGrid = new TDBGrid(this);
     OtherPaymentGrid->setObjectName(QString::fromLatin1(NameHead) + QStringLiteral("_DBGrid1_OtherPayment"));
     OtherPaymentGrid->setReadOnly(true);
-    OtherPaymentGrid->setDataSet(&m_data.payments);
-    const QString paidGroup = QStringLiteral("【") + TranslateText(module.ModuleName) + QStringLiteral("】") + TranslateText("已支付金额") + u'|';
-    const char *paidTitles[] = {"单据编号", "单据日期", "支付金额", "备注"};
-    for (int c = 0; c < m_data.payments.fieldCount(); ++c)
-        OtherPaymentGrid->setColumnTitle(c, paidGroup + TranslateText(paidTitles[c]));
+    showData();
 
     LabelValueGoodsAmount = valueLabel(this, "LabelValueGoodsAmount", "商品金额", "purple");
     LabelCaptionEqualTo = signLabel(this, "LabelCaption_GoodsAmount_EqualTo", QStringLiteral("="));
@@ -82,6 +73,21 @@ TPaymentPanel::TPaymentPanel(const TModuleClass &module, QWidget *parent) : QWid
     LabelCaptionPlus->hide();
     LabelValueDiffAmount->hide();
     layoutLabels();
+}
+
+void TPaymentPanel::showData()
+{
+    GoodsGrid->setDataSet(&m_data.goods);
+    const QString goodsGroup = TranslateText("商品金额") + u'|';
+    const char *goodsTitles[] = {"模块编号", "单据类型", "单据编号", "单据日期", "数量", "金额", "备注"};
+    for (int c = 0; c < m_data.goods.fieldCount(); ++c)
+        GoodsGrid->setColumnTitle(c, goodsGroup + TranslateText(goodsTitles[c]));
+    GoodsGrid->setColumnHidden(GoodsGrid->gridColumn(0), true);
+    OtherPaymentGrid->setDataSet(&m_data.payments);
+    const QString paidGroup = QStringLiteral("【") + TranslateText(m_module.ModuleName) + QStringLiteral("】") + TranslateText("已支付金额") + u'|';
+    const char *paidTitles[] = {"单据编号", "单据日期", "支付金额", "备注"};
+    for (int c = 0; c < m_data.payments.fieldCount(); ++c)
+        OtherPaymentGrid->setColumnTitle(c, paidGroup + TranslateText(paidTitles[c]));
 }
 
 void TPaymentPanel::resizeEvent(QResizeEvent *event)
@@ -112,8 +118,7 @@ void TPaymentPanel::layoutLabels()
 void TPaymentPanel::Refresh(qint64 partnerKey, qint64 thisOrderNo, Currency thisPayment)
 {
     m_data = LoadPaymentPanelData(m_module, partnerKey, thisOrderNo);
-    GoodsGrid->setDataSet(&m_data.goods);
-    OtherPaymentGrid->setDataSet(&m_data.payments);
+    showData();
     if (m_data.goods.rowCount() > 0)
         GoodsGrid->locateSourceRow(m_data.goods.rowCount() - 1);
     if (m_data.payments.rowCount() > 0)

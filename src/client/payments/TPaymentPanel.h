@@ -50,6 +50,8 @@ protected:
 
 private:
     void layoutLabels();
+    // The rows into the grids, with their two-level titles.
+    void showData();
 
     const TModuleClass &m_module;
     PaymentPanelData m_data;
