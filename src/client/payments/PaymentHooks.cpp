@@ -3,6 +3,7 @@
 #include "client/app/LoginState.h"
 #include "client/app/Modules.h"
 #include "client/documents/TfrmBaseOrder.h"
+#include "client/payments/CustomerCredit.h"
 #include "client/payments/SalarySum.h"
 #include "client/payments/TPaymentPanel.h"
 #include "client/payments/TfrmInputNumber.h"
@@ -342,6 +343,7 @@ void InstallPaymentHooks()
             break;
         }
     });
+    TfrmBaseOrder::addOrderSaveCheck(CheckSaleOrderCredit);
     TfrmBaseOrder::addOrderSaveCheck([](TfrmBaseOrder *form) {
         const TModuleClass *m = form->module();
         if (!m || m->ModuleCode != QLatin1String("frmRetailOrderPayment"))

@@ -22,7 +22,8 @@ class TPaymentPanel;
 //    modules);
 //  - the payment amount change: a non-zero amount stamps the handler (the logged-in employee)
 //    and the date, 0 clears them;
-//  - the pay-in-full check of "frmRetailOrderPayment" before its save.
+//  - the customer credit check of "frmSaleOrder" and the pay-in-full check of
+//    "frmRetailOrderPayment" before their saves.
 void InstallPaymentHooks();
 
 // The panel of a document window, none outside the two partner payment modules.

@@ -1,4 +1,5 @@
-// The number pad, the pay-in-full rule and the salary sum: no server needed.
+// The number pad, the pay-in-full rule, the salary sum and the credit messages: no server needed.
+#include "client/payments/CustomerCredit.h"
 #include "client/payments/PaymentHooks.h"
 #include "client/payments/SalarySum.h"
 #include "client/payments/TfrmInputNumber.h"
@@ -147,6 +148,30 @@ TEST(SalarySumTest, PreTaxTaxAndPayable)
         EXPECT_EQ(f->tax, c(k.tax));
         EXPECT_EQ(f->payable, c(k.payable));
     }
+}
+
+}
+
+namespace {
+
+TEST(CustomerCreditTest, LimitsAndMessages)
+{
+    const QDate today(2026, 3, 31);
+    auto figures = [&](const char *outstanding, const char *total, const char *credit, int days, int unpaidDaysAgo) {
+        CustomerCreditFigures f{QStringLiteral("客户"), QStringLiteral("甲客户"), QStringLiteral("未付金额"), QStringLiteral("信用额度"),
+                                QStringLiteral("最早未付单据日期"), QStringLiteral("信用天数"), c(total), c(outstanding), c(credit), days,
+                                unpaidDaysAgo < 0 ? QDate() : today.addDays(-unpaidDaysAgo), today};
+        return CustomerCreditFinding(f);
+    };
+    EXPECT_EQ(figures("0", "5000", "1000", 30, 400), QString()) << "nothing owed passes whatever the total and age";
+    EXPECT_EQ(figures("-10", "5000", "1000", 0, -1), QString());
+    EXPECT_EQ(figures("500", "600", "1000", 0, -1),
+              QStringLiteral("客户【甲客户】：\r\n【商品金额】：600\r\n【未付金额】：500\r\n600 + 500 = 1100 > 信用额度【1000】。"));
+    EXPECT_EQ(figures("500", "500", "1000", 0, -1), QString()) << "at the limit";
+    EXPECT_EQ(figures("500", "9000", "0", 0, -1), QString()) << "no amount limit";
+    EXPECT_EQ(figures("500", "100", "0", 30, 31), QStringLiteral("客户【甲客户】：\r\n最早未付单据日期【31 天】 > 信用天数【30 天】。"));
+    EXPECT_EQ(figures("500", "100", "0", 30, 30), QString());
+    EXPECT_EQ(figures("500", "100", "0", 30, -1), QString()) << "no unpaid document";
 }
 
 }

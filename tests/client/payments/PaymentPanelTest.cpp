@@ -98,7 +98,7 @@ TEST_F(PaymentPanelTest, CustomerPaysWhatTheDocumentsOwe)
     shownMessages.clear();
     EXPECT_EQ(trade("frmSaleOrder", 60, false), 0);
     ASSERT_FALSE(shownMessages.isEmpty());
-    EXPECT_TRUE(shownMessages.last().contains(QStringLiteral("超出了信用额度。"))) << shownMessages.last().toStdString();
+    EXPECT_TRUE(shownMessages.last().contains(QStringLiteral("600 + 500 = 1100 > 信用额度【1000】。"))) << shownMessages.last().toStdString();
     ASSERT_GT(trade("frmSaleOrder", 40), 0);
     ASSERT_GT(trade("frmSaleReturnOrder", 10), 0);
 
