@@ -11,10 +11,14 @@
 #include "client/login/LoginSequence.h"
 #include "client/mainwindow/TfrmMain.h"
 #include "client/maps/TfrmBaseMap.h"
+#include "client/payments/PaymentHooks.h"
+#include "client/payments/TPaymentPanel.h"
+#include "client/payments/TfrmInputNumber.h"
 #include "client/selection/PopupGallery.h"
 #include "client/selection/SelectBaseData.h"
 #include "client/windows/base/ModuleForms.h"
 #include "client/windows/base/TfrmBase.h"
+#include "client/windows/base/TranslateText.h"
 #include "client/windows/base/WindowList.h"
 #include "client/windows/controls/TfrmControlsPreview.h"
 #include "client/windows/gallery/TfrmGallery.h"
@@ -28,6 +32,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -78,8 +83,9 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule, const QString &documentView, const QString &reportSteps)
+                const QString &editModule, const QString &documentView, const QString &reportSteps, bool numberPad)
 {
+    QPointer<TfrmBaseOrder> opened;
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
         const TModuleClass *module = GetModuleByCode(openModule);
@@ -99,6 +105,7 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
                 }
             });
         } else if (auto *document = qobject_cast<TfrmBaseOrder *>(form); document && !documentView.isEmpty()) {
+            opened = document;
             if (!document->ShowNewestDocument(documentView) && !ShowApprovalPicture(document, documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
                 err().flush();
@@ -107,7 +114,7 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
     }
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule] {
+    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule, numberPad, opened] {
         // An approval picture is of its own window.
         QWidget *approval = ApprovalPictureWindow();
         bool saved = (approval ? approval->grab().toImage() : ScreenPicture(&main)).save(screenshot, "PNG");
@@ -129,6 +136,21 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
                 err() << "tessaro: " << editModule << ": " << result.error << '\n';
                 err().flush();
             }
+        }
+        if (numberPad) {
+            // The pad as a payment row asks for its amount: the panel's unpaid amount as the
+            // reference, and a typed amount that leaves a difference.
+            TfrmInputNumber *pad = InputNumberPad();
+            TPaymentPanel *panel = opened ? PaymentPanelOf(opened) : nullptr;
+            pad->FieldCaption = TranslateText("金额");
+            pad->ShowReferenceValue = panel != nullptr;
+            pad->ReferenceValue = panel ? panel->UnpaidAmount() : Currency();
+            QTimer::singleShot(300, pad, [pad] {
+                for (const char *key : {"X", "5", "00", "."})
+                    pad->PressKey(QString::fromLatin1(key));
+            });
+            pictureNextModal(pictureName(screenshot, "-pad.png"));
+            pad->Execute();
         }
         QCoreApplication::exit(saved ? 0 : 1);
     });
@@ -188,6 +210,9 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("With --open of a report module: steps run after its first search, e.g. "
                                      "\"period=all,group=SupplierName\" or \"period=all,detail\" (see TfrmBaseReport::RunSteps)."),
                       QStringLiteral("steps")});
+    parser.addOption({QStringLiteral("number-pad"),
+                      QStringLiteral("With --screenshot: also picture the number pad of payment amounts (file-pad.png), "
+                                     "with the payment panel's unpaid amount of the --document shown.")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -267,9 +292,10 @@ int clientMain(int argc, char *argv[])
     const QString editModule = parser.value(QStringLiteral("edit"));
     const QString documentView = parser.value(QStringLiteral("document"));
     const QString reportSteps = parser.value(QStringLiteral("report"));
+    const bool numberPad = parser.isSet(QStringLiteral("number-pad"));
     QObject::connect(&main, &TfrmMain::started, &main,
-                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView,
-                      reportSteps](bool loggedIn) {
+                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView, reportSteps,
+                      numberPad](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -286,7 +312,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, reportSteps);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, reportSteps, numberPad);
     });
     if (unattended)
         main.show();

@@ -9,6 +9,7 @@
 #include "client/documents/audit/DocumentAudit.h"
 #include "client/documents/audit/LinkedDocuments.h"
 #include "client/documents/entry/DetailEntry.h"
+#include "client/payments/PaymentHooks.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -101,6 +102,38 @@ void TfrmBaseOrder::setExportListHook(ExportListHook hook)
     exportHook() = std::move(hook);
 }
 
+namespace {
+
+QList<TfrmBaseOrder::OrderObserver> &orderObservers()
+{
+    static QList<TfrmBaseOrder::OrderObserver> observers;
+    return observers;
+}
+
+QList<TfrmBaseOrder::OrderSaveCheck> &orderSaveChecks()
+{
+    static QList<TfrmBaseOrder::OrderSaveCheck> checks;
+    return checks;
+}
+
+void notifyOrderObservers(TfrmBaseOrder *form, TfrmBaseOrder::OrderEvent event)
+{
+    for (const TfrmBaseOrder::OrderObserver &o : orderObservers())
+        o(form, event);
+}
+
+}
+
+void TfrmBaseOrder::addOrderObserver(OrderObserver observer)
+{
+    orderObservers().append(std::move(observer));
+}
+
+void TfrmBaseOrder::addOrderSaveCheck(OrderSaveCheck check)
+{
+    orderSaveChecks().append(std::move(check));
+}
+
 TfrmBaseOrder::TfrmBaseOrder(QWidget *parent)
     : TfrmBase(parent)
 {
@@ -155,6 +188,7 @@ void TfrmBaseOrder::InitForm()
     buildTopBar(top);
     buildDocumentPage(pnlOneOrderContainer);
     buildListPage(pnlOrderListContainer);
+    notifyOrderObservers(this, OrderEvent::Built);
 
     OpenDefaultOrderNo();
     // The list page comes first, searched once over the default date range.
@@ -552,6 +586,7 @@ void TfrmBaseOrder::AfterOpenOrder()
                                   : TranslateText("打印") + u' ' + printKey);
     SetMode(OrderMode::Browse);
     refreshMasterDisplay();
+    notifyOrderObservers(this, OrderEvent::Opened);
 }
 
 void TfrmBaseOrder::bindDetailGrid()
@@ -750,6 +785,7 @@ void TfrmBaseOrder::btnAddClick()
     }
     completeFromLibrary(m_doc->master, m_module->ModuleNo, 1);
     refreshMasterDisplay();
+    notifyOrderObservers(this, OrderEvent::NewStarted);
 }
 
 void TfrmBaseOrder::fillCopyLastValues()
@@ -851,6 +887,7 @@ void TfrmBaseOrder::btnEditClick()
             }
         }
     }
+    notifyOrderObservers(this, OrderEvent::EditStarted);
 }
 
 bool TfrmBaseOrder::btnSaveClick()
@@ -864,6 +901,12 @@ bool TfrmBaseOrder::btnSaveClick()
             refused->input()->setFocus();
         return false;
     }
+    for (const OrderSaveCheck &check : orderSaveChecks())
+        if (const QString finding = check(this); !finding.isEmpty()) {
+            ShowErrorMessage(finding);
+            OrderDataToEdit.Error = finding;
+            return false;
+        }
     const OrderSaveResult result = SaveOrder(*m_doc, loginState().EmployeeNo);
     if (!result.saved) {
         refreshMasterDisplay();
@@ -1132,6 +1175,7 @@ QString TfrmBaseOrder::orderText() const
 void RegisterDocumentWindowClass()
 {
     RegisterFormClass(QStringLiteral("TfrmBaseOrder"), [] { return new TfrmBaseOrder; });
+    InstallPaymentHooks();
 }
 
 }

@@ -124,6 +124,15 @@ public:
     using ExportListHook = std::function<void(TfrmBaseOrder *form, const DataSet &rows)>;
     static void setExportListHook(ExportListHook hook);
 
+    // Other parts follow the window at fixed points of its life (payments: the panel, the
+    // payment-row prompt); a save check runs before the save's own checks, and a message it
+    // gives stops the save (shown as an error).
+    enum class OrderEvent { Built, Opened, NewStarted, EditStarted };
+    using OrderObserver = std::function<void(TfrmBaseOrder *form, OrderEvent event)>;
+    static void addOrderObserver(OrderObserver observer);
+    using OrderSaveCheck = std::function<QString(TfrmBaseOrder *form)>;
+    static void addOrderSaveCheck(OrderSaveCheck check);
+
     // Widgets other parts and tests reach by name as well.
     QPushButton *btnAdd = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnCancel = nullptr, *btnSave = nullptr;
     QPushButton *btnAudit = nullptr, *btnUnaudit = nullptr, *btnRefresh = nullptr, *btnPrint = nullptr;

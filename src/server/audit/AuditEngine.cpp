@@ -9,6 +9,7 @@
 #include "server/basedata/ColumnValue.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentUsage.h"
+#include "server/payments/CreditCheck.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
@@ -758,6 +759,11 @@ AuditOutcome AuditEngine::audit(qint64 orderNo)
 
     if (parentUnaudited(master, out))
         return out;
+    // A sale order stays within the customer's credit (a check replays what was audited).
+    if (const CreditRefusal credit = m_replay ? CreditRefusal() : checkCustomerCredit(m_server, m_db, m_target, orderNo); credit.code) {
+        out.code = credit.code;
+        return out;
+    }
     if (const int code = completeParent(master, lines)) {
         out.code = code;
         return out;

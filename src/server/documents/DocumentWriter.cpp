@@ -10,6 +10,7 @@
 #include "server/approval/ApprovalSteps.h"
 #include "server/documents/DocumentTarget.h"
 #include "server/documents/DocumentUsage.h"
+#include "server/payments/CreditCheck.h"
 #include "server/rpc/RpcRefusal.h"
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
@@ -529,6 +530,12 @@ DocumentOutcome DocumentWriter::save(const DataSet &masterLoaded, const DataSet 
             return refused(hint("SaveHint_InvalidValue"));
         }
         storeComputed(m_target.totalColumn, *rounded);
+    }
+
+    // A sale order stays within the customer's credit.
+    if (const CreditRefusal credit = checkCustomerCredit(m_server, m_db, m_target, orderNo); credit.code) {
+        out.column = credit.column;
+        return refused(credit.code);
     }
 
     // One document per business year and month.

@@ -17,5 +17,6 @@ void registerBaseDataMethods(MethodTable &table);
 void registerDocumentMethods(MethodTable &table);
 void registerApprovalMethods(MethodTable &table);
 void registerReportMethods(MethodTable &table);
+void registerPaymentMethods(MethodTable &table);
 
 }

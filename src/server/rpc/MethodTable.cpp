@@ -40,6 +40,7 @@ MethodTable buildMethodTable()
     registerDocumentMethods(t);
     registerApprovalMethods(t);
     registerReportMethods(t);
+    registerPaymentMethods(t);
     return t;
 }
 
