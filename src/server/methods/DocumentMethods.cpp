@@ -182,7 +182,7 @@ void registerDocumentMethods(MethodTable &t)
         const ModuleRegistry &registry = c.server().registry();
         for (const AuditOutcome::Change &ch : out.changes) {
             const QString table = registry.TableNameOf(ch.moduleNo, 1);
-            if (ch.value.isZero() || hiddenColumnsOf(c, table).contains(maskColumnKey(table, ch.field)))
+            if (ch.value.isZero() || hiddenColumnsOf(c, table).contains(ch.field.toLower()))
                 continue;
             w.beginRow();
             w.addInt32(ch.moduleNo);

@@ -45,12 +45,12 @@ protected:
                             "UPDATE Account SET BalanceAmount = 0;"));
     }
 
-    Audited audit(int moduleNo, qint64 orderNo, bool isAudit = true)
+    Audited audit(int moduleNo, qint64 orderNo, bool isAudit = true, std::int64_t session = 0, int auditorNo = 1)
     {
         auto out = callMethod(*rpc, "InterfaceAuditOrder",
-                              {Value::fromInteger(moduleNo), Value::fromInt64(orderNo), Value::fromInteger(1), Value::fromBoolean(isAudit),
+                              {Value::fromInteger(moduleNo), Value::fromInt64(orderNo), Value::fromInteger(auditorNo), Value::fromBoolean(isAudit),
                                Value::fromInteger(0), Value::fromString(QString()), Value::fromString(QString()), Value()},
-                              admin);
+                              session ? session : admin);
         Audited a{out.httpStatus, -1, 0, {}, {}, out.message, {}};
         if (!out.ok())
             return a;
@@ -332,6 +332,30 @@ TEST_F(AuditTest, TheOldestUnpaidSaleDatesTheCustomer)
     EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));
     ASSERT_EQ(audit(SaleOrderModule, later, false).result, 0);
     EXPECT_EQ(unpaid(), QStringLiteral("2026-03-01"));
+}
+
+
+TEST_F(AuditTest, MovedAmountsAreToldOnlyToWhoMaySeeFinance)
+{
+    exec(insertOrIgnore(QStringLiteral("Employee"), QStringLiteral("EmployeeNo, EmployeeCode, EmployeeName, CanLoginSystem, StopFlag"),
+                        QStringLiteral("9, '0009', '仓管', 1, 0")));
+    exec(QStringLiteral("INSERT INTO EmployeeModuleRight(EmployeeNo, ModuleNo, EnabledFlag) VALUES (9, %1, 1)").arg(PurchaseOrderModule));
+    ASSERT_EQ(call("ServerInsertEmployeeModuleOperationRight", {Value::fromInteger(9)}).status, 200);
+    exec(QStringLiteral("UPDATE EmployeeModuleOperationRight SET EnabledFlag=1 WHERE EmployeeNo=9 AND ModuleNo=%1").arg(PurchaseOrderModule));
+    const std::int64_t keeper = login(9);
+    ASSERT_GT(keeper, 0);
+    const qint64 first = saved(PurchaseOrderModule, fresh(PurchaseOrderModule, {4}));
+    const qint64 second = saved(PurchaseOrderModule, fresh(PurchaseOrderModule, {4}));
+
+    const Audited byAdministrator = audit(PurchaseOrderModule, first);
+    ASSERT_EQ(byAdministrator.result, 0) << byAdministrator.message.toStdString();
+    EXPECT_TRUE(byAdministrator.changes.contains(QStringLiteral("%1:Amount:40").arg(InventoryModule)))
+        << byAdministrator.changes.join(u' ').toStdString();
+    // Without the finance right the stock's quantity is told, its cost is not.
+    const Audited byKeeper = audit(PurchaseOrderModule, second, true, keeper, 9);
+    ASSERT_EQ(byKeeper.result, 0) << byKeeper.status << " " << byKeeper.message.toStdString();
+    EXPECT_TRUE(byKeeper.changes.contains(QStringLiteral("%1:Quantity:4").arg(InventoryModule))) << byKeeper.changes.join(u' ').toStdString();
+    EXPECT_FALSE(byKeeper.changes.contains(QStringLiteral("%1:Amount:40").arg(InventoryModule))) << byKeeper.changes.join(u' ').toStdString();
 }
 
 }
