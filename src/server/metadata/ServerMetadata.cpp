@@ -116,7 +116,13 @@ QList<TableSpec> businessTableSpecs(const ModuleRegistry &registry, QStringList 
         if (!m->DetailTableName.isEmpty()) {
             if (TableSpec *detail = specFor(registry.TableNameOf(m->ModuleNo, 2))) {
                 addColumns(*detail, registry, m->ModuleNo, 2);
-                if (isOrderModule(*m) && !m->SourceOrderNoField.isEmpty())
+                // A document's lines are read, written, audited and reported by its number.
+                if (isOrderModule(*m)) {
+                    const QString ref = m->DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : m->DetailTableRefKeyField;
+                    if (!detail->indexColumns.contains(ref))
+                        detail->indexColumns << ref;
+                }
+                if (isOrderModule(*m) && !m->SourceOrderNoField.isEmpty() && !detail->indexColumns.contains(m->SourceOrderNoField))
                     detail->indexColumns << m->SourceOrderNoField;
             }
         }

@@ -124,4 +124,17 @@ TEST_F(DocumentNavigationTest, TheListPagesDateRangeIsSearchedThroughAnIndex)
                                                  " WHERE OrderDate >= '2026-01-01' AND OrderDate < '2026-02-01'"));
     ASSERT_FALSE(plan.isEmpty());
     EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("USING INDEX PurchaseOrder_OrderDate"))) << plan.join(u'\n').toStdString();
+
+}
+
+TEST_F(DocumentNavigationTest, ADocumentsLinesAreFoundThroughAnIndex)
+{
+    if (ServerProcess::usesPostgresql()) {
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'PurchaseOrderDetail_OrderNo'")),
+                  QStringLiteral("1"));
+        return;
+    }
+    const QStringList plan = rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM PurchaseOrderDetail WHERE OrderNo = 7"));
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("USING INDEX PurchaseOrderDetail_OrderNo"))) << plan.join(u'\n').toStdString();
 }
