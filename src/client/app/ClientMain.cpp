@@ -1,4 +1,5 @@
 #include "client/app/ClientMain.h"
+#include "client/workbook/TemplateOutput.h"
 
 #include "client/app/StartUp.h"
 #include "client/app/WindowPicture.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextStream>
+#include <QPointer>
 #include <QTimer>
 
 namespace tessaro::client {
@@ -76,8 +78,9 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule, const QString &documentView)
+                const QString &editModule, const QString &documentView, bool printPicture)
 {
+    QPointer<TfrmBaseOrder> shownDocument;
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
         const TModuleClass *module = GetModuleByCode(openModule);
@@ -91,15 +94,29 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
             if (!document->ShowNewestDocument(documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
                 err().flush();
+            } else {
+                shownDocument = document;
             }
         }
     }
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule] {
+    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule, shownDocument, printPicture] {
         bool saved = ScreenPicture(&main).save(screenshot, "PNG");
         err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
         err().flush();
+        if (printPicture && shownDocument) {
+            // The preview is pictured and closed again: nothing is printed or counted.
+            pictureNextModal(pictureName(screenshot, "-print.png"), 2500);
+            shownDocument->btnPrintClick();
+        }
+        if (printPicture && !shownDocument) {
+            // Without a document: a sheet of SKU labels from the goods library.
+            const QString file = pictureName(screenshot, "-labels.png");
+            const QString error = workbook::PictureSkuLabels(file, 6);
+            err() << (error.isEmpty() ? QStringLiteral("tessaro: wrote ") + file : QStringLiteral("tessaro: ") + error) << '\n';
+            err().flush();
+        }
         if (!selectModule.isEmpty()) {
             pictureNextModal(pictureName(screenshot, "-select.png"));
             QString key;
@@ -171,6 +188,9 @@ int clientMain(int argc, char *argv[])
                       QStringLiteral("With --open of a document module: \"show\" the newest document, or \"edit\" the "
                                      "newest unaudited one."),
                       QStringLiteral("show|edit")});
+    parser.addOption({QStringLiteral("print"),
+                      QStringLiteral("With --screenshot: also picture the print preview of the document --document shows "
+                                     "(file-print.png), or without a document a sheet of SKU labels (file-labels.png).")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -249,8 +269,9 @@ int clientMain(int argc, char *argv[])
     const QString selectModule = parser.value(QStringLiteral("select"));
     const QString editModule = parser.value(QStringLiteral("edit"));
     const QString documentView = parser.value(QStringLiteral("document"));
+    const bool printPicture = parser.isSet(QStringLiteral("print"));
     QObject::connect(&main, &TfrmMain::started, &main,
-                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView](bool loggedIn) {
+                     [&main, openModule, screenshot, unattended, selectModule, editModule, documentView, printPicture](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -267,7 +288,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, printPicture);
     });
     if (unattended)
         main.show();

@@ -1,4 +1,5 @@
 #include "client/app/StartUp.h"
+#include "client/workbook/WorkbookExchange.h"
 
 #include "client/admin/TfrmEmployeeModuleOperationRight.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
@@ -42,6 +43,7 @@ void RegisterWindowClasses()
     InstallSelectionHooks();
     RegisterBaseDataListClass();
     RegisterDocumentWindowClass();
+    workbook::InstallWorkbookExchange();
     InstallBaseDataEditor();
 }
 

@@ -11,6 +11,9 @@
 #include "client/windows/base/FormRegistry.h"
 #include "client/windows/base/HotKeys.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/TemplateMenu.h"
+#include "client/workbook/TemplateOutput.h"
+#include "client/workbook/WorkbookImport.h"
 #include "client/windows/base/OperationBar.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/dates/DateEditRange.h"
@@ -247,6 +250,14 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
     connect(btnUnaudit, &QPushButton::clicked, this, [this] { btnUnauditClick(); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    CreateTemplateMenu(this, btnPrint, TemplateKind::Printing);
+    if (btnExport) {
+        connect(btnExport, &QPushButton::clicked, this, [this] {
+            if (!ShowHint_IfInEditing())
+                workbook::ExportDocument(this);
+        });
+        CreateTemplateMenu(this, btnExport, TemplateKind::Exporting);
+    }
     ShowControlWhileNotInEditing << btnRefresh << btnPrint;
     if (btnExport)
         ShowControlWhileNotInEditing << btnExport;
@@ -279,7 +290,7 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
     detailBar->addStretch(1);
     connect(btnAddNewRow, &QPushButton::clicked, this, [this] { btnAddNewRowClick(); });
     connect(btnDeleteRow, &QToolButton::clicked, this, [this] { btnDeleteRowClick(); });
-    connect(btnImport, &QPushButton::clicked, this, [] { ShowHintMessage(TranslateText("此功能在本版本中尚未提供。")); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { workbook::ImportDocumentDetail(this); });
     layout->addWidget(pnlDetailOperating);
 
     dbgOrderDetail = new TDBGrid(page);
