@@ -24,6 +24,7 @@
 #include "client/windows/gallery/TfrmGallery.h"
 #include "client/windows/messages/MessageOperations.h"
 #include "client/windows/messages/TfrmMessageDialog.h"
+#include "client/workbook/TemplateOutput.h"
 #include "client/app/Modules.h"
 #include "client/app/LocalFolders.h"
 #include "core/util/PasswordInput.h"
@@ -83,9 +84,11 @@ QString firstRecordKey(int moduleNo)
 // The unattended part of a start with --open and --screenshot; --select and --edit add pictures
 // of a selection list and of an edit window.
 void afterLogin(TfrmMain &main, const QString &openModule, const QString &screenshot, const QString &selectModule,
-                const QString &editModule, const QString &documentView, const QString &reportSteps, bool numberPad)
+                const QString &editModule, const QString &documentView, const QString &reportSteps, bool numberPad,
+                bool printPicture)
 {
     QPointer<TfrmBaseOrder> opened;
+    QPointer<TfrmBaseOrder> shownDocument;
     if (!openModule.isEmpty()) {
         TfrmBase *form = nullptr;
         const TModuleClass *module = GetModuleByCode(openModule);
@@ -109,17 +112,31 @@ void afterLogin(TfrmMain &main, const QString &openModule, const QString &screen
             if (!document->ShowNewestDocument(documentView) && !ShowApprovalPicture(document, documentView)) {
                 err() << "tessaro: " << openModule << ": no document to " << documentView << '\n';
                 err().flush();
+            } else {
+                shownDocument = document;
             }
         }
     }
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule, numberPad, opened] {
+    QTimer::singleShot(1500, &main, [&main, screenshot, selectModule, editModule, numberPad, opened, shownDocument, printPicture] {
         // An approval picture is of its own window.
         QWidget *approval = ApprovalPictureWindow();
         bool saved = (approval ? approval->grab().toImage() : ScreenPicture(&main)).save(screenshot, "PNG");
         err() << (saved ? "tessaro: wrote " : "tessaro: could not write ") << screenshot << '\n';
         err().flush();
+        if (printPicture && shownDocument) {
+            // The preview is pictured and closed again: nothing is printed or counted.
+            pictureNextModal(pictureName(screenshot, "-print.png"), 2500);
+            shownDocument->btnPrintClick();
+        }
+        if (printPicture && !shownDocument) {
+            // Without a document: a sheet of SKU labels from the goods library.
+            const QString file = pictureName(screenshot, "-labels.png");
+            const QString error = workbook::PictureSkuLabels(file, 6);
+            err() << (error.isEmpty() ? QStringLiteral("tessaro: wrote ") + file : QStringLiteral("tessaro: ") + error) << '\n';
+            err().flush();
+        }
         if (!selectModule.isEmpty()) {
             pictureNextModal(pictureName(screenshot, "-select.png"));
             QString key;
@@ -213,6 +230,9 @@ int clientMain(int argc, char *argv[])
     parser.addOption({QStringLiteral("number-pad"),
                       QStringLiteral("With --screenshot: also picture the number pad of payment amounts (file-pad.png), "
                                      "with the payment panel's unpaid amount of the --document shown.")});
+    parser.addOption({QStringLiteral("print"),
+                      QStringLiteral("With --screenshot: also picture the print preview of the document --document shows "
+                                     "(file-print.png), or without a document a sheet of SKU labels (file-labels.png).")});
     parser.addOption({QStringLiteral("local-data"),
                       QStringLiteral("Folder that holds the local data folder TessaroSystem/ (default: beside the program)."),
                       QStringLiteral("folder")});
@@ -293,9 +313,10 @@ int clientMain(int argc, char *argv[])
     const QString documentView = parser.value(QStringLiteral("document"));
     const QString reportSteps = parser.value(QStringLiteral("report"));
     const bool numberPad = parser.isSet(QStringLiteral("number-pad"));
+    const bool printPicture = parser.isSet(QStringLiteral("print"));
     QObject::connect(&main, &TfrmMain::started, &main,
                      [&main, openModule, screenshot, unattended, selectModule, editModule, documentView, reportSteps,
-                      numberPad](bool loggedIn) {
+                      numberPad, printPicture](bool loggedIn) {
         if (!loggedIn) {
             if (!ApplicationIsTerminating())
                 QCoreApplication::exit(1);
@@ -312,7 +333,7 @@ int clientMain(int argc, char *argv[])
                     map->hide();
             }
         }
-        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, reportSteps, numberPad);
+        afterLogin(main, openModule, screenshot, selectModule, editModule, documentView, reportSteps, numberPad, printPicture);
     });
     if (unattended)
         main.show();

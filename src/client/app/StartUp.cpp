@@ -1,4 +1,5 @@
 #include "client/app/StartUp.h"
+#include "client/workbook/WorkbookExchange.h"
 
 #include "client/admin/TfrmEmployeeModuleOperationRight.h"
 #include "client/basedata/edit/TfrmBaseDataEdit.h"
@@ -44,6 +45,7 @@ void RegisterWindowClasses()
     RegisterBaseDataListClass();
     RegisterDocumentWindowClass();
     RegisterReportWindowClass();
+    workbook::InstallWorkbookExchange();
     InstallBaseDataEditor();
 }
 

@@ -44,9 +44,14 @@ BaseDataEditResult runEditWindow(const BaseDataEditRequest &request)
         edit->FieldValueList = request.presets;
         edit->WriteForeignFieldAfterOpen = !request.silent;
         edit->AutoSaveAfterShow = request.silent;
+        edit->CollectSaveError = request.silent;
+        edit->SaveError.clear();
         edit->showModal();
+        edit->CollectSaveError = false;
         if (!edit->FieldValueList_Error.isEmpty())
             result.error = edit->FieldValueList_Error;
+        if (!edit->SaveError.isEmpty())
+            result.error = result.error.isEmpty() ? edit->SaveError : result.error + u'\n' + edit->SaveError;
         if (!edit->IsOk)
             break;
         result.saved = true;

@@ -17,6 +17,9 @@
 #include "client/windows/base/FormRegistry.h"
 #include "client/windows/base/HotKeys.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/TemplateMenu.h"
+#include "client/workbook/TemplateOutput.h"
+#include "client/workbook/WorkbookImport.h"
 #include "client/windows/base/OperationBar.h"
 #include "client/windows/base/TranslateText.h"
 #include "client/windows/dates/DateEditRange.h"
@@ -289,6 +292,14 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
         connect(btnAuditProcedure, &QPushButton::clicked, this, [this] { OpenApprovalOfDocument(this); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    CreateTemplateMenu(this, btnPrint, TemplateKind::Printing);
+    if (btnExport) {
+        connect(btnExport, &QPushButton::clicked, this, [this] {
+            if (!ShowHint_IfInEditing())
+                workbook::ExportDocument(this);
+        });
+        CreateTemplateMenu(this, btnExport, TemplateKind::Exporting);
+    }
     ShowControlWhileNotInEditing << btnRefresh << btnPrint;
     if (btnExport)
         ShowControlWhileNotInEditing << btnExport;
@@ -321,7 +332,7 @@ void TfrmBaseOrder::buildDocumentPage(QWidget *page)
     detailBar->addStretch(1);
     connect(btnAddNewRow, &QPushButton::clicked, this, [this] { btnAddNewRowClick(); });
     connect(btnDeleteRow, &QToolButton::clicked, this, [this] { btnDeleteRowClick(); });
-    connect(btnImport, &QPushButton::clicked, this, [] { ShowHintMessage(TranslateText("此功能在本版本中尚未提供。")); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { workbook::ImportDocumentDetail(this); });
     layout->addWidget(pnlDetailOperating);
 
     dbgOrderDetail = new TDBGrid(page);

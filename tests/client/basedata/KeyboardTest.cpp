@@ -1,6 +1,7 @@
 // The keyboard as a clerk uses it, against a real server: every hot key shown in the goods list,
 // the goods edit window and the selection pop-up, typed through the top-level window as the window
 // system delivers it (not sent to a widget), does what its caption says.
+#include "client/workbook/WorkbookFiles.h"
 #include "client/basedata/BaseDataServerFixture.h"
 
 #include "client/basedata/BaseDataEditor.h"
@@ -158,6 +159,9 @@ protected:
         RegisterBaseDataEditClasses();
         InstallSelectionHooks();
         InstallBaseDataEditor();
+        // The import and export keys ask for a file: answered with cancel unless a test asks.
+        workbook::setOpenFileChooser([](QWidget *) { return QString(); });
+        workbook::setSaveFileChooser([](QWidget *, const QString &) { return QString(); });
         // Questions are answered "no", other messages confirmed.
         answerDialogs([](TfrmMessageDialog *dialog) {
             if (dialog->DialogType == TfrmMessageDialog::Question || dialog->DialogType == TfrmMessageDialog::YesNoCancel)
@@ -178,6 +182,8 @@ protected:
     void TearDown() override
     {
         setRecentModulesChooser({});
+        workbook::setOpenFileChooser({});
+        workbook::setSaveFileChooser({});
         BaseDataServerTest::TearDown();
     }
 
@@ -274,10 +280,15 @@ TEST_F(KeyboardTest, EveryHotKeyOfTheListWorksThroughTheWindow)
     setRecentModulesChooser([&chooserFor](QWidget *form) { chooserFor = form; });
     keyThroughWindow(list, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(chooserFor, list);
-    shownMessages.clear();
+    // F5 is the export: it asks where to save (answered with cancel).
+    QStringList asked;
+    workbook::setSaveFileChooser([&asked](QWidget *, const QString &name) {
+        asked << name;
+        return QString();
+    });
     keyThroughWindow(list, Qt::Key_F5);
-    EXPECT_TRUE(waitFor([&] { return !shownMessages.isEmpty(); }));
-    EXPECT_TRUE(shownMessages.value(0).contains(QStringLiteral("导出"))) << shownMessages.join(u'\n').toStdString();
+    workbook::setSaveFileChooser([](QWidget *, const QString &) { return QString(); });
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
 }
 
 TEST_F(KeyboardTest, EveryHotKeyOfTheEditWindowWorksThroughTheWindow)

@@ -63,7 +63,18 @@ void TfrmBaseDataEdit::btnSaveClick()
         return;
     const QString error = BaseDataProcSave();
     if (!error.isEmpty()) {
+        if (CollectSaveError) {
+            SaveError = error;
+            m_closingAfterSave = true;
+            close();
+            return;
+        }
         ShowErrorMessage(error);
+        return;
+    }
+    if (CollectSaveError) {
+        m_closingAfterSave = true;
+        close();
         return;
     }
     ShowFloatMessage(bracket(TranslateText("保存")) + QStringLiteral("：") + br() + TranslateText("成功。"));

@@ -354,6 +354,12 @@ void TfrmBaseDataEdit::FormShow()
 void TfrmBaseDataEdit::AfterFormShow()
 {
     if (AutoSaveAfterShow && isVisible()) {
+        // An unattended save of values that did not all apply saves nothing.
+        if (CollectSaveError && !FieldValueList_Error.isEmpty()) {
+            m_closingAfterSave = true;
+            close();
+            return;
+        }
         btnSaveClick();
         if (!isVisible())
             return;

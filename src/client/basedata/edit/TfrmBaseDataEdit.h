@@ -38,6 +38,10 @@ public:
     QStringList FieldValueList;         // "FieldName=value" presets; empty: none
     bool WriteForeignFieldAfterOpen = true;
     bool AutoSaveAfterShow = false;     // save right after the show
+    // An unattended save (silent edits, imports): a refused save closes the window and leaves
+    // its reason in SaveError instead of showing it.
+    bool CollectSaveError = false;
+    QString SaveError;
     bool CloseAfterSaved = true;
     bool ShowContinueEditButton = true;
     bool ShowPasteButton = true;

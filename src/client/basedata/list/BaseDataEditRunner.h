@@ -14,7 +14,8 @@ struct BaseDataEditRequest
     QString key;            // empty: add a record
     int editType = 1;       // 1 add, 2 edit, 3 view
     QStringList presets;    // "FieldName=value"
-    bool silent = false;    // save right after the show, without asking anything
+    bool silent = false;    // save right after the show, without asking anything; a refused
+                            // save closes the window and its reason comes back as the error
 };
 
 struct BaseDataEditResult

@@ -26,6 +26,10 @@
 #include "client/windows/base/GeneralFormObject.h"
 #include "client/windows/base/HotKeys.h"
 #include "client/windows/base/ModuleForms.h"
+#include "client/windows/base/TemplateMenu.h"
+#include "client/workbook/DefaultTemplates.h"
+#include "client/workbook/WorkbookExchange.h"
+#include "client/workbook/WorkbookImport.h"
 #include "client/windows/base/ModuleRights.h"
 #include "client/windows/base/RecentLog.h"
 #include "client/windows/base/TranslateText.h"
@@ -161,19 +165,21 @@ void TfrmBaseData::createOperationBar()
     }
 
     btnImport = bar->addSplitButton(QStringLiteral("btnImport"), TranslateText("导入") + fkey(), 32, w + 20);
-    connect(btnImport, &QToolButton::clicked, this, [this] { notImplementedYet(TranslateText("导入")); });
+    connect(btnImport, &QToolButton::clicked, this, [this] { workbook::ImportBaseData(this); });
     {
         auto *menu = new QMenu(btnImport);
         QAction *tpl = menu->addAction(bracketed(TranslateText("导入")) + TranslateText("模板"));
         tpl->setObjectName(QStringLiteral("actImportTemplate"));
-        connect(tpl, &QAction::triggered, this, [this] { notImplementedYet(TranslateText("模板")); });
+        connect(tpl, &QAction::triggered, this, [this] { workbook::ShowImportTemplate(this); });
         btnImport->setMenu(menu);
         btnImport->setPopupMode(QToolButton::MenuButtonPopup);
     }
     btnExport = bar->addButton(QStringLiteral("btnExport"), TranslateText("导出") + fkey(), 36, w);
-    connect(btnExport, &QPushButton::clicked, this, [this] { notImplementedYet(TranslateText("导出")); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { workbook::ExportListWindow(this); });
     btnPrint = bar->addButton(QStringLiteral("btnPrint"), TranslateText("打印"), 40, w + 32);
-    connect(btnPrint, &QPushButton::clicked, this, [] { ShowTimedInfo(TranslateText("请先导出到Excel，然后在Excel中打印。")); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { workbook::PrintListWindow(this); });
+    if (workbook::LabelKind label; workbook::LabelKindOfModule(code, &label))
+        CreateTemplateMenu(this, btnPrint, TemplateKind::Printing);
 
     if (structureModules().contains(code) && loginState().ManufacturingEnabled) {
         btnStructure = bar->addButton(QStringLiteral("btnStructure"), TranslateText("结构图") + fkey(), 848, w);
@@ -1195,11 +1201,6 @@ void TfrmBaseData::FilterMyPrivateCustomer()
     if (auto *control = qobject_cast<TPopUpSearchControl *>(FindControlOfField(pnlSearch, QStringLiteral("SalesPersonName"))))
         control->setSelection(QString::number(loginState().EmployeeNo), loginState().EmployeeName);
     EditControlChange();
-}
-
-void TfrmBaseData::notImplementedYet(const QString &what)
-{
-    ShowTimedInfo(bracketed(what) + QStringLiteral("：\r\n") + TranslateText("Excel 交换尚未提供。"));
 }
 
 void TfrmBaseData::storeSettings()

@@ -136,7 +136,6 @@ private:
     void showStructure();
     void showColorSizeTable();
     void updateColorSizeButton();
-    void notImplementedYet(const QString &what);
     void storeSettings();
     void libraryChanged(int moduleNo);
     bool isSystemModule() const;

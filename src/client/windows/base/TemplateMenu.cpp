@@ -6,6 +6,7 @@
 #include "client/windows/messages/MessageOperations.h"
 #include "client/app/LocalFolders.h"
 #include "client/app/LoginState.h"
+#include "office/TemplateName.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -46,25 +47,56 @@ void showFailure(const QString &path)
                      + TranslateText("文件") + QStringLiteral(": ") + QDir::toNativeSeparators(path));
 }
 
-bool writeTemplate(TfrmBase *form, const QString &path)
+DefaultTemplateWriter &writerStorage()
+{
+    static DefaultTemplateWriter writer;
+    return writer;
+}
+
+bool writeTemplate(TfrmBase *form, TemplateKind kind, const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return form->CreateDefaultTemplate(path) && QFileInfo::exists(path);
+    if (form->CreateDefaultTemplate(path) && QFileInfo::exists(path))
+        return true;
+    return writerStorage() && writerStorage()(form, kind, path) && QFileInfo::exists(path);
+}
+
+// The template path of the window's module; a module code that cannot be a file name is
+// reported and gives "".
+QString checkedTemplatePath(TfrmBase *form, TemplateKind kind)
+{
+    const QString code = moduleCodeOf(form);
+    const QString path = TemplateFileName(code, kind);
+    if (path.isEmpty())
+        ShowErrorMessage(TranslateText("操作失败。") + lineBreak() + TranslateText("模块代码不能用作文件名。")
+                         + QStringLiteral("【") + code + QStringLiteral("】"));
+    return path;
+}
+
+}
+
+namespace {
+
+QString colourSizeSuffix(bool colorEnabled, bool sizeEnabled)
+{
+    QStringList words;
+    if (colorEnabled)
+        words << QStringLiteral("Color");
+    if (sizeEnabled)
+        words << QStringLiteral("Size");
+    return words.isEmpty() ? QString() : u'(' + words.join(u'-') + u')';
+}
+
+QString withoutFrm(const QString &moduleCode)
+{
+    return moduleCode.startsWith(QLatin1String("frm")) ? moduleCode.mid(3) : moduleCode;
 }
 
 }
 
 QString TemplateBaseName(const QString &moduleCode, bool colorEnabled, bool sizeEnabled)
 {
-    QString name = moduleCode.startsWith(QLatin1String("frm")) ? moduleCode.mid(3) : moduleCode;
-    QStringList words;
-    if (colorEnabled)
-        words << QStringLiteral("Color");
-    if (sizeEnabled)
-        words << QStringLiteral("Size");
-    if (!words.isEmpty())
-        name += u'(' + words.join(u'-') + u')';
-    return name + QStringLiteral(".xlsx");
+    return withoutFrm(moduleCode) + colourSizeSuffix(colorEnabled, sizeEnabled) + QStringLiteral(".xlsx");
 }
 
 QString TemplateFileName(const QString &moduleCode, TemplateKind kind)
@@ -73,13 +105,23 @@ QString TemplateFileName(const QString &moduleCode, TemplateKind kind)
     const LocalFolders &folders = LocalFolders::instance();
     const QString folder =
         kind == TemplateKind::Printing ? folders.printingTemplateFolder() : folders.exportingTemplateFolder();
-    return folder + TemplateBaseName(moduleCode, login.GoodsColorEnabled, login.GoodsSizeEnabled);
+    // The code comes from system data or a user-defined module: only a plain name inside the
+    // folder is a template.
+    return office::templatePath(folder, withoutFrm(moduleCode), colourSizeSuffix(login.GoodsColorEnabled, login.GoodsSizeEnabled))
+        .value_or(QString());
+}
+
+void setDefaultTemplateWriter(DefaultTemplateWriter writer)
+{
+    writerStorage() = std::move(writer);
 }
 
 bool DesignTemplate(TfrmBase *form, TemplateKind kind)
 {
-    const QString path = TemplateFileName(moduleCodeOf(form), kind);
-    if (!QFileInfo::exists(path) && !writeTemplate(form, path)) {
+    const QString path = checkedTemplatePath(form, kind);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path) && !writeTemplate(form, kind, path)) {
         showFailure(path);
         return false;
     }
@@ -88,8 +130,10 @@ bool DesignTemplate(TfrmBase *form, TemplateKind kind)
 
 bool ResetTemplate(TfrmBase *form, TemplateKind kind)
 {
-    const QString path = TemplateFileName(moduleCodeOf(form), kind);
-    if (!writeTemplate(form, path)) {
+    const QString path = checkedTemplatePath(form, kind);
+    if (path.isEmpty())
+        return false;
+    if (!writeTemplate(form, kind, path)) {
         showFailure(path);
         return false;
     }
@@ -98,8 +142,10 @@ bool ResetTemplate(TfrmBase *form, TemplateKind kind)
 
 bool OpenTemplatePath(TfrmBase *form, TemplateKind kind)
 {
-    const QString path = TemplateFileName(moduleCodeOf(form), kind);
-    if (!QFileInfo::exists(path) && !writeTemplate(form, path)) {
+    const QString path = checkedTemplatePath(form, kind);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path) && !writeTemplate(form, kind, path)) {
         showFailure(path);
         return false;
     }

@@ -19,8 +19,14 @@ enum class TemplateKind { Printing, Exporting };
 // joined by "-" + ")", then ".xlsx" ("Goods.xlsx", "Goods(Color-Size).xlsx", "Goods(Size).xlsx").
 QString TemplateBaseName(const QString &moduleCode, bool colorEnabled, bool sizeEnabled);
 // The full path in the printing or exporting template folder, for the colour and size flags of
-// the login state.
+// the login state; "" when the module code is not a plain file name (letters, digits, _ ( ) -),
+// so no code can name a file outside the folder.
 QString TemplateFileName(const QString &moduleCode, TemplateKind kind);
+
+// Writes a window's default template when the window itself has none (CreateDefaultTemplate
+// returned false); the workbook exchange installs it.
+using DefaultTemplateWriter = std::function<bool(TfrmBase *form, TemplateKind kind, const QString &path)>;
+void setDefaultTemplateWriter(DefaultTemplateWriter writer);
 
 // The drop-down menu of a print or export button: "设计【打印模板】" (design: create the
 // default template when missing, then open it with its program), "重置【打印模板】" (write the
