@@ -3,6 +3,7 @@
 #include "client/app/LoginState.h"
 #include "client/app/Modules.h"
 #include "client/documents/OrderDocument.h"
+#include "client/documents/OrderTexts.h"
 #include "client/remote/HintTable.h"
 #include "client/remote/ServerConnection.h"
 #include "client/remote/ServerMethodWrappers.h"
@@ -16,21 +17,9 @@ namespace tessaro {
 
 namespace {
 
-QString br()
-{
-    const QString &b = loginState().LineBreak;
-    return b.isEmpty() ? QStringLiteral("\r\n") : b;
-}
-
-QString bracket(const QString &text)
-{
-    return QStringLiteral("【") + text + QStringLiteral("】");
-}
-
-QString captionOf(const TModuleFieldClass *f, const QString &fallback)
-{
-    return TranslateText(f && !f->FieldCaption.isEmpty() ? f->FieldCaption : fallback);
-}
+using ordertexts::br;
+using ordertexts::bracket;
+using ordertexts::captionOf;
 
 // The caption users know a key field by: the reference field that shows it, else its own.
 QString captionOfKey(const OrderDocument &doc, int tableNo, const QString &keyField)

@@ -22,17 +22,20 @@ constexpr int SaleOrderModule = 14002;
 
 class AuditConcurrencyTest : public DocumentFixture
 {
-};
-
-TEST_F(AuditConcurrencyTest, ConcurrentAuditsNeverOverdrawStock)
-{
-    auto auditWith = [&](protocol::RpcTransport &t, std::int64_t session, int moduleNo, qint64 orderNo) {
+protected:
+    // Audits as employee 1 on `session` through `t`: the result, or minus the HTTP status.
+    static qint64 auditWith(protocol::RpcTransport &t, std::int64_t session, int moduleNo, qint64 orderNo)
+    {
         auto out = callMethod(t, "InterfaceAuditOrder",
                               {Value::fromInteger(moduleNo), Value::fromInt64(orderNo), Value::fromInteger(1), Value::fromBoolean(true),
                                Value::fromInteger(0), Value::fromString(QString()), Value::fromString(QString()), Value()},
                               session);
         return out.ok() ? out.reply.result.toInteger() : -out.httpStatus;
-    };
+    }
+};
+
+TEST_F(AuditConcurrencyTest, ConcurrentAuditsNeverOverdrawStock)
+{
     const qint64 purchase = save(PurchaseOrderModule, fresh(PurchaseOrderModule, {10})).orderNo;
     ASSERT_EQ(auditWith(*rpc, admin, PurchaseOrderModule, purchase), 0);
     constexpr int Clients = 8;
@@ -90,13 +93,6 @@ TEST_F(AuditConcurrencyTest, TwoProcessesSaveAndAuditTogetherOnPostgresql)
     }
     ASSERT_TRUE(other.start()) << other.output().toStdString();
 
-    auto auditWith = [&](protocol::RpcTransport &t, std::int64_t session, int moduleNo, qint64 orderNo) {
-        auto out = callMethod(t, "InterfaceAuditOrder",
-                              {Value::fromInteger(moduleNo), Value::fromInt64(orderNo), Value::fromInteger(1), Value::fromBoolean(true),
-                               Value::fromInteger(0), Value::fromString(QString()), Value::fromString(QString()), Value()},
-                              session);
-        return out.ok() ? out.reply.result.toInteger() : -out.httpStatus;
-    };
     const qint64 purchase = save(PurchaseOrderModule, fresh(PurchaseOrderModule, {10})).orderNo;
     ASSERT_EQ(auditWith(*rpc, admin, PurchaseOrderModule, purchase), 0);
 

@@ -3,6 +3,7 @@
 #include "client/app/LoginState.h"
 #include "client/app/Modules.h"
 #include "client/documents/OrderDocument.h"
+#include "client/documents/OrderTexts.h"
 #include "client/windows/base/TranslateText.h"
 #include "core/metadata/ModuleClass.h"
 #include "core/metadata/ModuleFieldClass.h"
@@ -12,21 +13,9 @@ namespace tessaro {
 
 namespace {
 
-QString br()
-{
-    const QString &b = loginState().LineBreak;
-    return b.isEmpty() ? QStringLiteral("\r\n") : b;
-}
-
-QString bracket(const QString &text)
-{
-    return QStringLiteral("【") + text + QStringLiteral("】");
-}
-
-QString captionOf(const TModuleFieldClass *f, const QString &fallback)
-{
-    return TranslateText(f && !f->FieldCaption.isEmpty() ? f->FieldCaption : fallback);
-}
+using ordertexts::br;
+using ordertexts::bracket;
+using ordertexts::captionOf;
 
 QString detailCaption(const OrderDocument &doc, const QString &field)
 {
