@@ -25,7 +25,7 @@ void registerPaymentMethods(MethodTable &t)
     // values: an employee without the finance right gets them empty.
     t.add(QLatin1StringView("GetEmployeeSalaryAmount"), [](CallContext &c) {
         authorizeRead(c, EmployeeSalaryOrderModuleNo);
-        const bool finance = hiddenColumnsOf(c, c.server().registry().TableNameOf(EmployeeSalaryOrderModuleNo, 2)).isEmpty();
+        const bool finance = employeeCanViewFinance(c);
         const QList<SalaryAmounts> rows =
             employeeSalaryAmounts(c.server(), accountDb(c), c.integer(u"intBusinessYear"), c.integer(u"intBusinessMonth"));
         auto money = [](const char *name) { return FieldDef::make(QString::fromLatin1(name), FieldKind::Currency); };

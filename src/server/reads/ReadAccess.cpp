@@ -110,8 +110,6 @@ QString maskColumnKey(const QString &table, const QString &column)
     return table.toLower() + QChar(0x1f) + column.toLower();
 }
 
-namespace {
-
 bool employeeCanViewFinance(CallContext &c)
 {
     if (Rights::isAdministrator(c))
@@ -125,7 +123,6 @@ bool employeeCanViewFinance(CallContext &c)
     return q.step() && q.int64(0) != 0;
 }
 
-}
 
 QSet<QString> hiddenColumnsOf(CallContext &c, const QString &table)
 {

@@ -45,6 +45,9 @@ QString maskColumnKey(const QString &table, const QString &column);
 // Refuses with 403 otherwise.
 ReadMask authorizeRead(CallContext &c, int moduleNo);
 
+// Whether the session's employee sees finance fields (administrators always).
+bool employeeCanViewFinance(CallContext &c);
+
 // The columns (lower case) of a stored table the session's employee must not see: its finance
 // columns for an employee without the finance right, none for the others.
 QSet<QString> hiddenColumnsOf(CallContext &c, const QString &table);
