@@ -10,6 +10,7 @@
 #include "server/basedata/AccountSetExtras.h"
 #include "server/storage/Database.h"
 #include "server/storage/Dialect.h"
+#include "server/storage/SqlIdentifier.h"
 #include "server/storage/ThreadConnections.h"
 
 #include <QHash>
@@ -31,16 +32,9 @@ QStringList columnsOf(Database &db, const QString &table)
     return r;
 }
 
-QString quoted(const QString &name)
-{
-    QString n = name;
-    n.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + n + u'"';
-}
-
 std::int64_t countRows(Database &db, const QString &table)
 {
-    auto q = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    auto q = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quotedIdentifier(table)));
     return q.step() ? q.int64(0) : -1;
 }
 
@@ -53,20 +47,20 @@ void copyTable(Database &from, Database &to, const QString &table, const QString
         const auto it = std::find_if(sourceColumns.begin(), sourceColumns.end(),
                                      [&](const QString &s) { return s.compare(t, Qt::CaseInsensitive) == 0; });
         if (it != sourceColumns.end()) {
-            select << quoted(*it);
+            select << quotedIdentifier(*it);
         } else if (t == QLatin1String("InsertionOrder")) {
             select << QStringLiteral("rowid"); // the order SQLite keeps in its row numbers
         } else {
             continue;
         }
-        insert << quoted(t);
+        insert << quotedIdentifier(t);
         marks << QStringLiteral("?");
     }
     if (insert.isEmpty())
         return;
-    auto src = from.prepare(QStringLiteral("SELECT %1 FROM %2").arg(select.join(u','), quoted(table)));
+    auto src = from.prepare(QStringLiteral("SELECT %1 FROM %2").arg(select.join(u','), quotedIdentifier(table)));
     auto dst = to.prepare(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES (%3)")
-                              .arg(quoted(table), insert.join(u','), marks.join(u',')));
+                              .arg(quotedIdentifier(table), insert.join(u','), marks.join(u',')));
     while (src.step()) {
         dst.reset();
         for (int c = 0; c < insert.size(); ++c) {
@@ -189,9 +183,9 @@ int moveAccountSet(ServerContext &sqlite, const QString &settingsFile, const QSt
                     continue;
                 }
                 // Rows go in as they were: no stamp, no tombstone.
-                to.exec(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(quoted(table)));
+                to.exec(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(quotedIdentifier(table)));
                 copyTable(from, to, table, columnsOf(from, table), targetColumns);
-                to.exec(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(quoted(table)));
+                to.exec(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(quotedIdentifier(table)));
                 if (const QString numbering = to.dialect().continueNumbering(table); !numbering.isEmpty())
                     to.exec(numbering);
                 const std::int64_t a = countRows(from, table), b = countRows(to, table);
@@ -217,7 +211,7 @@ int moveAccountSet(ServerContext &sqlite, const QString &settingsFile, const QSt
         QStringList marks;
         QStringList columns;
         for (const QString &c : registryColumns) {
-            columns << quoted(c);
+            columns << quotedIdentifier(c);
             marks << QStringLiteral("?");
         }
         auto ins = sys.prepare(QStringLiteral("INSERT INTO account_set (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')));

@@ -11,6 +11,7 @@
 #include "server/storage/QueryPacket.h"
 #include "server/storage/Database.h"
 #include "server/rpc/WriteTransaction.h"
+#include "server/storage/SqlIdentifier.h"
 
 #include <QSet>
 
@@ -60,11 +61,6 @@ bool withinRange(const StoredNumber &n, std::optional<qint64> min, std::optional
     return !(min && x < double(*min)) && !(max && x > double(*max));
 }
 
-QString quoted(const QString &name)
-{
-    return u'"' + name + u'"';
-}
-
 bool contains(const QStringList &lowerNames, const QString &name)
 {
     return lowerNames.contains(name.toLower());
@@ -100,7 +96,7 @@ QString BaseDataWriter::whereKey() const
 {
     QStringList parts;
     for (const QString &k : m_target.keyColumns)
-        parts << quoted(k) + QStringLiteral(" = ?");
+        parts << quotedIdentifier(k) + QStringLiteral(" = ?");
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -119,11 +115,11 @@ int BaseDataWriter::checkStored(const RowChange &ch)
         const QString column = m_target.columnOf(loaded.field(c).name);
         if (column.isEmpty())
             continue;
-        cols << quoted(column);
+        cols << quotedIdentifier(column);
         loadedCols << c;
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                      .arg(cols.isEmpty() ? QStringLiteral("1") : cols.join(u','), quoted(m_target.table), whereKey());
+                      .arg(cols.isEmpty() ? QStringLiteral("1") : cols.join(u','), quotedIdentifier(m_target.table), whereKey());
     auto q = m_db.prepare(sql);
     bindKey(q, 1, ch.key);
     DataSet stored;
@@ -158,20 +154,20 @@ bool BaseDataWriter::storedSystemFlag(const QList<StoredValue> &key)
     if (m_target.systemFlagColumn.isEmpty())
         return false;
     auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                              .arg(quoted(m_target.systemFlagColumn), quoted(m_target.table), whereKey()));
+                              .arg(quotedIdentifier(m_target.systemFlagColumn), quotedIdentifier(m_target.table), whereKey()));
     bindKey(q, 1, key);
     return q.step() && !q.isNull(0) && q.int64(0) != 0;
 }
 
 QList<StoredValue> BaseDataWriter::nextKey()
 {
-    const QString k = quoted(m_target.keyColumns[0]);
+    const QString k = quotedIdentifier(m_target.keyColumns[0]);
     qint64 top = 0;
     QStringList tables{m_target.table};
     if (const TableSpec *spec = m_server.schema().table(m_target.table); spec && m_server.schema().isSynchronised(*spec))
         tables << AccountSetSchema::tombstoneTable(spec->name);
     for (const QString &t : tables) {
-        auto q = m_db.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(k, quoted(t)));
+        auto q = m_db.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(k, quotedIdentifier(t)));
         if (q.step() && !q.isNull(0))
             top = std::max<qint64>(top, q.int64(0));
     }
@@ -191,22 +187,22 @@ StoredValue BaseDataWriter::valueOf(const DataSet &data, int row, int column, co
 
 void BaseDataWriter::assignTreeCode(const QList<StoredValue> &key)
 {
-    const QString code = quoted(m_target.codeColumn);
-    const QString parent = quoted(m_target.parentColumn);
-    auto q = m_db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(code, parent, quoted(m_target.table), whereKey()));
+    const QString code = quotedIdentifier(m_target.codeColumn);
+    const QString parent = quotedIdentifier(m_target.parentColumn);
+    auto q = m_db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(code, parent, quotedIdentifier(m_target.table), whereKey()));
     bindKey(q, 1, key);
     if (!q.step() || !q.text(0).trimmed().isEmpty())
         return;
     const qint64 parentKey = q.isNull(1) ? 0 : q.int64(1);
     QString prefix;
     if (parentKey > 0) {
-        auto p = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(code, quoted(m_target.table), quoted(m_target.keyColumns[0])));
+        auto p = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(code, quotedIdentifier(m_target.table), quotedIdentifier(m_target.keyColumns[0])));
         p.bind(1, std::int64_t(parentKey));
         if (p.step())
             prefix = p.text(0).trimmed();
     }
     // Siblings are numbered from 01 under their parent's code.
-    auto s = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE coalesce(%3, 0) = ?").arg(code, quoted(m_target.table), parent));
+    auto s = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE coalesce(%3, 0) = ?").arg(code, quotedIdentifier(m_target.table), parent));
     s.bind(1, std::int64_t(parentKey));
     qint64 top = 0;
     while (s.step()) {
@@ -219,7 +215,7 @@ void BaseDataWriter::assignTreeCode(const QList<StoredValue> &key)
             top = n;
     }
     const QString next = prefix + QStringLiteral("%1").arg(top + 1, 2, 10, QLatin1Char('0'));
-    auto u = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quoted(m_target.table), code, whereKey()));
+    auto u = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(quotedIdentifier(m_target.table), code, whereKey()));
     u.bind(1, next);
     bindKey(u, 2, key);
     u.run();
@@ -227,9 +223,9 @@ void BaseDataWriter::assignTreeCode(const QList<StoredValue> &key)
 
 int BaseDataWriter::validate(const Written &w, QString *conflictKey)
 {
-    const QString table = quoted(m_target.table);
+    const QString table = quotedIdentifier(m_target.table);
     auto rowValue = [&](const QString &column, StoredNumber *number = nullptr) {
-        auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quoted(column), table, whereKey()));
+        auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedIdentifier(column), table, whereKey()));
         bindKey(q, 1, w.key);
         if (!q.step() || q.isNull(0))
             return std::optional<QString>();
@@ -271,10 +267,10 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
     auto otherWithSame = [&](const QString &column) -> std::optional<QString> {
         QStringList keys;
         for (const QString &k : m_target.keyColumns)
-            keys << quoted(k);
+            keys << quotedIdentifier(k);
         auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = (SELECT %3 FROM %2 WHERE %4) AND trim(%3) <> '' "
                                              "AND NOT (%4) LIMIT 1")
-                                  .arg(keys.join(u','), table, quoted(column), whereKey()));
+                                  .arg(keys.join(u','), table, quotedIdentifier(column), whereKey()));
         bindKey(q, 1, w.key);
         bindKey(q, 1 + int(w.key.size()), w.key);
         if (!q.step())
@@ -301,7 +297,7 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
         QSet<qint64> visited{self};
         auto parentOf = [&](qint64 key) -> qint64 {
             auto q = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                      .arg(quoted(m_target.parentColumn), table, quoted(m_target.keyColumns[0])));
+                                      .arg(quotedIdentifier(m_target.parentColumn), table, quotedIdentifier(m_target.keyColumns[0])));
             q.bind(1, std::int64_t(key));
             return q.step() && !q.isNull(0) ? q.int64(0) : 0;
         };
@@ -319,7 +315,7 @@ int BaseDataWriter::validate(const Written &w, QString *conflictKey)
         QStringList edges;
         const QString itemTable = m_target.componentItemTable;
         for (const auto &ct : ReferenceMap::of(m_server.registry(), m_server.schema()).componentTables(itemTable))
-            edges << QStringLiteral("SELECT %1 AS p, %2 AS c FROM %3").arg(quoted(ct.parentColumn), quoted(ct.childColumn), quoted(ct.table));
+            edges << QStringLiteral("SELECT %1 AS p, %2 AS c FROM %3").arg(quotedIdentifier(ct.parentColumn), quotedIdentifier(ct.childColumn), quotedIdentifier(ct.table));
         auto q = m_db.prepare(QStringLiteral("WITH RECURSIVE edge(p, c) AS (%1), down(n) AS (SELECT ? UNION "
                                              "SELECT edge.c FROM edge JOIN down ON edge.p = down.n) "
                                              "SELECT 1 FROM down WHERE n = ? LIMIT 1")
@@ -344,7 +340,7 @@ int BaseDataWriter::removeRow(const QList<StoredValue> &key, WriteOutcome &out)
     }
     if (key.size() == 1)
         deleteOwnedRows(m_db, refs, m_target.table, key[0]);
-    auto st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_target.table), whereKey()));
+    auto st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedIdentifier(m_target.table), whereKey()));
     bindKey(st, 1, key);
     st.run();
     return 0;
@@ -354,7 +350,7 @@ WriteOutcome BaseDataWriter::remove(const QList<StoredValue> &key)
 {
     WriteOutcome out;
     WriteTransaction tx(m_db);
-    auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_target.table), whereKey()));
+    auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedIdentifier(m_target.table), whereKey()));
     bindKey(q, 1, key);
     if (!q.step())
         return out;
@@ -446,21 +442,21 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
                     && (v.isValid() && v.toLongLong() != 0) != systemRow)
                     return refused(hint("SaveHint_SystemRecord"), ch.key);
             }
-            sets << quoted(column) + QStringLiteral(" = ?");
+            sets << quotedIdentifier(column) + QStringLiteral(" = ?");
             columns << column.toLower();
             values << v;
         }
         if (sets.isEmpty())
             continue;
         if (!m_target.editorColumn.isEmpty()) {
-            sets << quoted(m_target.editorColumn) + QStringLiteral(" = ?");
+            sets << quotedIdentifier(m_target.editorColumn) + QStringLiteral(" = ?");
             values << StoredValue(qint64(m_employeeNo));
         }
         if (!m_target.editDateColumn.isEmpty()) {
-            sets << quoted(m_target.editDateColumn) + QStringLiteral(" = ?");
+            sets << quotedIdentifier(m_target.editDateColumn) + QStringLiteral(" = ?");
             values << StoredValue(now);
         }
-        auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoted(m_target.table), sets.join(u','), whereKey()));
+        auto st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedIdentifier(m_target.table), sets.join(u','), whereKey()));
         for (int i = 0; i < values.size(); ++i)
             bindStored(st, i + 1, values[i]);
         bindKey(st, int(values.size()) + 1, ch.key);
@@ -475,7 +471,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
         if (key.isEmpty()) {
             key = nextKey();
         } else {
-            auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_target.table), whereKey()));
+            auto q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quotedIdentifier(m_target.table), whereKey()));
             bindKey(q, 1, key);
             if (q.step())
                 return refused(hint("SaveHint_EditByOthers"), key);
@@ -483,7 +479,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
         QStringList cols, columns;
         QList<StoredValue> values;
         auto put = [&](const QString &column, const StoredValue &v) {
-            cols << quoted(column);
+            cols << quotedIdentifier(column);
             columns << column.toLower();
             values << v;
         };
@@ -520,7 +516,7 @@ WriteOutcome BaseDataWriter::apply(const QList<RowChange> &changes)
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(m_target.table), cols.join(u','), marks.join(u',')));
+        auto st = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedIdentifier(m_target.table), cols.join(u','), marks.join(u',')));
         for (int i = 0; i < values.size(); ++i)
             bindStored(st, i + 1, values[i]);
         st.run();

@@ -4,6 +4,7 @@
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/accounts/AccountSetSchema.h"
 #include "server/storage/Database.h"
+#include "server/storage/SqlIdentifier.h"
 
 #include <QMutex>
 #include <QSet>
@@ -21,17 +22,12 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString quoted(const QString &name)
-{
-    return u'"' + name + u'"';
-}
-
 // "a = ? AND b = ?" over the columns.
 QString equalsAll(const QStringList &columns)
 {
     QStringList parts;
     for (const QString &c : columns)
-        parts << quoted(c) + QStringLiteral(" = ?");
+        parts << quotedIdentifier(c) + QStringLiteral(" = ?");
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -196,10 +192,10 @@ Usage findUsage(Database &db, const ReferenceMap &map, const QString &table, con
                           .arg(r.usingKeyColumns.isEmpty() ? QStringLiteral("NULL") : [&] {
                               QStringList q;
                               for (const QString &c : r.usingKeyColumns)
-                                  q << quoted(c);
+                                  q << quotedIdentifier(c);
                               return q.join(u',');
                           }(),
-                               quoted(r.table), equalsAll(cols));
+                               quotedIdentifier(r.table), equalsAll(cols));
         const bool sameTable = sameName(r.table, table);
         if (sameTable)
             sql += QStringLiteral(" AND NOT (%1)").arg(equalsAll(keyColumns));
@@ -237,7 +233,7 @@ Usage findUsage(Database &db, const ReferenceMap &map, const QString &table, con
     // Rows that hold the row's unique code.
     const QList<ReferenceMap::Reference> byCode = keyColumns.size() == 1 ? map.codeReferencesTo(table) : QList<ReferenceMap::Reference>();
     if (!byCode.isEmpty()) {
-        auto q = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quoted(map.codeColumn(table)), quoted(table), equalsAll(keyColumns)));
+        auto q = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quotedIdentifier(map.codeColumn(table)), quotedIdentifier(table), equalsAll(keyColumns)));
         bindStored(q, 1, key[0]);
         const QString code = q.step() && !q.isNull(0) ? q.text(0) : QString();
         if (!code.trimmed().isEmpty()) {
@@ -265,7 +261,7 @@ Usage findUsage(Database &db, const ReferenceMap &map, const QString &table, con
 void deleteOwnedRows(Database &db, const ReferenceMap &map, const QString &table, const StoredValue &key)
 {
     for (const auto &o : map.ownedBy(table)) {
-        auto st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(o.table), quoted(o.ownerColumn)));
+        auto st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(o.table), quotedIdentifier(o.ownerColumn)));
         bindStored(st, 1, key);
         st.run();
     }

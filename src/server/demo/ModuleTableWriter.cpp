@@ -2,6 +2,7 @@
 
 #include "core/metadata/ModuleRegistry.h"
 #include "server/accounts/AccountSetSchema.h"
+#include "server/storage/SqlIdentifier.h"
 #include "server/storage/TableSchema.h"
 
 #include <stdexcept>
@@ -27,11 +28,6 @@ QString resolveField(const TModuleClass &m, const QString &field)
     if (field == NameField)
         return m.PrimaryNameField;
     throw std::invalid_argument("unknown field placeholder " + field.toStdString());
-}
-
-QString quoted(const QString &name)
-{
-    return u'"' + name + u'"';
 }
 
 }
@@ -67,7 +63,7 @@ ModuleTableWriter::ModuleTableWriter(Database &db, const AccountSetSchema &schem
             continue;
         }
         used << c->name.toLower();
-        cols << quoted(c->name);
+        cols << quotedIdentifier(c->name);
         m_columns << c->name;
         m_position << int(cols.size());
     }
@@ -75,12 +71,12 @@ ModuleTableWriter::ModuleTableWriter(Database &db, const AccountSetSchema &schem
         const ColumnSpec *c = dateField.isEmpty() ? nullptr : table.column(dateField);
         if (c && !used.contains(c->name.toLower())) {
             used << c->name.toLower();
-            cols << quoted(c->name);
+            cols << quotedIdentifier(c->name);
             m_constants.append({int(cols.size()), now.toUtf8()});
         }
     }
     if (const ColumnSpec *c = table.column(StopFlagField); c && !used.contains(c->name.toLower())) {
-        cols << quoted(c->name);
+        cols << quotedIdentifier(c->name);
         m_zeroes << int(cols.size());
     }
     if (cols.isEmpty())
@@ -89,7 +85,7 @@ ModuleTableWriter::ModuleTableWriter(Database &db, const AccountSetSchema &schem
     for (int i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
     m_stmt.emplace(db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoted(m_table), cols.join(u','), marks.join(u','))));
+                                  .arg(quotedIdentifier(m_table), cols.join(u','), marks.join(u','))));
     bindConstants();
 }
 
@@ -173,12 +169,12 @@ int updateModuleRows(Database &db, const AccountSetSchema &schema, const QString
         const ColumnSpec *c = table.column(resolveField(*m, it.key()));
         if (!c)
             continue;
-        sets << quoted(c->name) + QStringLiteral(" = ?");
+        sets << quotedIdentifier(c->name) + QStringLiteral(" = ?");
         args << it.value();
     }
     if (sets.isEmpty())
         return 0;
-    auto st = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quoted(table.name), sets.join(u','), quoted(where->name)));
+    auto st = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(quotedIdentifier(table.name), sets.join(u','), quotedIdentifier(where->name)));
     args << whereValue;
     for (int i = 0; i < args.size(); ++i) {
         const QVariant &v = args[i];

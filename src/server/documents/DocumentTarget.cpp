@@ -4,12 +4,13 @@
 #include "core/metadata/ModuleTypeTests.h"
 #include "server/app/ServerContext.h"
 #include "server/rpc/RpcRefusal.h"
+#include "server/storage/SqlIdentifier.h"
 
 namespace tessaro::server {
 
 QString quotedName(const QString &name)
 {
-    return u'"' + name + u'"';
+    return quotedIdentifier(name);
 }
 
 DocumentTarget resolveDocumentTarget(ServerContext &server, Database &db, int moduleNo)

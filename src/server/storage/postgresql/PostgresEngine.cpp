@@ -1,5 +1,6 @@
 #include "server/storage/postgresql/PostgresEngine.h"
 
+#include "server/storage/SqlIdentifier.h"
 #include "server/storage/postgresql/PostgresDialect.h"
 
 #include <QCryptographicHash>
@@ -51,13 +52,6 @@ Settings &settings()
 {
     static Settings s;
     return s;
-}
-
-QString quoted(const QString &name)
-{
-    QString n = name;
-    n.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + n + u'"';
 }
 
 std::string errorOf(PGconn *conn)
@@ -414,7 +408,7 @@ public:
     ~PgDatabase() override
     {
         if (m_dropOnClose) {
-            Result r(PQexec(m_conn, ("DROP SCHEMA IF EXISTS " + quoted(m_schema) + " CASCADE").toUtf8().constData()));
+            Result r(PQexec(m_conn, ("DROP SCHEMA IF EXISTS " + quotedIdentifier(m_schema) + " CASCADE").toUtf8().constData()));
         }
         PQfinish(m_conn);
     }
@@ -745,7 +739,7 @@ ColumnOrigin PgStatement::origin(int col) const
 // Every table of one schema copied into another, with its rows, keys, defaults and indexes.
 void copySchema(PGconn *conn, const QString &from, const QString &to)
 {
-    run(conn, ("DROP SCHEMA IF EXISTS " + quoted(to) + " CASCADE; CREATE SCHEMA " + quoted(to)).toUtf8());
+    run(conn, ("DROP SCHEMA IF EXISTS " + quotedIdentifier(to) + " CASCADE; CREATE SCHEMA " + quotedIdentifier(to)).toUtf8());
     const QByteArray name = from.toUtf8();
     const char *values[] = {name.constData()};
     Result tables(PQexecParams(conn, "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename", 1, nullptr,
@@ -753,9 +747,9 @@ void copySchema(PGconn *conn, const QString &from, const QString &to)
     if (!tables.ok())
         throw StorageError(tables.message(conn));
     for (int i = 0; i < PQntuples(tables.r); ++i) {
-        const QString t = quoted(QString::fromUtf8(PQgetvalue(tables.r, i, 0)));
+        const QString t = quotedIdentifier(QString::fromUtf8(PQgetvalue(tables.r, i, 0)));
         run(conn, QStringLiteral("CREATE TABLE %1.%3 (LIKE %2.%3 INCLUDING ALL); INSERT INTO %1.%3 OVERRIDING SYSTEM VALUE SELECT * FROM %2.%3")
-                      .arg(quoted(to), quoted(from), t)
+                      .arg(quotedIdentifier(to), quotedIdentifier(from), t)
                       .toUtf8());
     }
     // Identity columns go on from the highest number copied.
@@ -768,14 +762,14 @@ void copySchema(PGconn *conn, const QString &from, const QString &to)
     if (!identities.ok())
         throw StorageError(identities.message(conn));
     for (int i = 0; i < PQntuples(identities.r); ++i) {
-        const QString table = quoted(to) + u'.' + quoted(QString::fromUtf8(PQgetvalue(identities.r, i, 0)));
+        const QString table = quotedIdentifier(to) + u'.' + quotedIdentifier(QString::fromUtf8(PQgetvalue(identities.r, i, 0)));
         const QString column = QString::fromUtf8(PQgetvalue(identities.r, i, 1));
         QString literal = table;
         literal.replace(u'\'', QStringLiteral("''"));
         QString columnLiteral = column;
         columnLiteral.replace(u'\'', QStringLiteral("''"));
         run(conn, QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%3), 0) + 1, false) FROM %1")
-                      .arg(literal, columnLiteral, quoted(column))
+                      .arg(literal, columnLiteral, quotedIdentifier(column))
                       .toUtf8());
     }
 }
@@ -804,7 +798,7 @@ void createSharedTypes(PGconn *conn)
             if (!r.ok())
                 throw StorageError(r.message(conn));
             if (PQntuples(r.r) == 0)
-                run(conn, QStringLiteral("CREATE DOMAIN %1.%2 AS %3").arg(PostgresDialect::typesSchema(), quoted(name), base).toUtf8());
+                run(conn, QStringLiteral("CREATE DOMAIN %1.%2 AS %3").arg(PostgresDialect::typesSchema(), quotedIdentifier(name), base).toUtf8());
         }
         run(conn, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO PUBLIC").arg(PostgresDialect::typesSchema()).toUtf8());
     } catch (...) {
@@ -1025,13 +1019,13 @@ std::unique_ptr<DatabaseEngine> open(const QString &path, OpenMode mode, const E
     const QString schema = schemaOf(path);
     // A read-only open still copies itself into a scratch schema (copyTo): it is an ordinary connection.
     PGconn *conn = connect(false, where);
-    const QByteArray setup = ("SET search_path TO " + quoted(schema) + ", " + PostgresDialect::typesSchema()).toUtf8();
+    const QByteArray setup = ("SET search_path TO " + quotedIdentifier(schema) + ", " + PostgresDialect::typesSchema()).toUtf8();
     try {
         if (!schemaExists(conn, schema)) {
             if (mode != OpenMode::ReadWriteCreate)
                 throw StorageError("cannot open database " + path.toStdString() + ": no schema " + schema.toStdString());
             run(conn, CatalogueLock);
-            Result r(PQexec(conn, ("CREATE SCHEMA IF NOT EXISTS " + quoted(schema)).toUtf8().constData()));
+            Result r(PQexec(conn, ("CREATE SCHEMA IF NOT EXISTS " + quotedIdentifier(schema)).toUtf8().constData()));
             run(conn, CatalogueUnlock);
             if (!r.ok())
                 throw StorageError(r.message(conn));
@@ -1055,9 +1049,9 @@ std::unique_ptr<DatabaseEngine> openReader(const QString &path, const QString &s
     try {
         if (!schemaExists(conn, schema))
             throw StorageError("cannot open for reading: no schema " + schema.toStdString());
-        QString searchPath = quoted(schema);
+        QString searchPath = quotedIdentifier(schema);
         if (!systemDbPath.isEmpty())
-            searchPath += u',' + quoted(schemaOf(systemDbPath));
+            searchPath += u',' + quotedIdentifier(schemaOf(systemDbPath));
         setup = ("SET search_path TO " + searchPath).toUtf8();
         run(conn, setup);
     } catch (...) {
@@ -1083,14 +1077,14 @@ void remove(const QString &path)
 {
     Utility &u = utility();
     std::lock_guard lock(u.mutex);
-    run(u.get(), ("DROP SCHEMA IF EXISTS " + quoted(schemaOf(path)) + " CASCADE").toUtf8());
+    run(u.get(), ("DROP SCHEMA IF EXISTS " + quotedIdentifier(schemaOf(path)) + " CASCADE").toUtf8());
 }
 
 void rename(const QString &from, const QString &to)
 {
     Utility &u = utility();
     std::lock_guard lock(u.mutex);
-    run(u.get(), ("ALTER SCHEMA " + quoted(schemaOf(from)) + " RENAME TO " + quoted(schemaOf(to))).toUtf8());
+    run(u.get(), ("ALTER SCHEMA " + quotedIdentifier(schemaOf(from)) + " RENAME TO " + quotedIdentifier(schemaOf(to))).toUtf8());
 }
 
 }

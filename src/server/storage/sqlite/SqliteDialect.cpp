@@ -1,19 +1,9 @@
 #include "server/storage/sqlite/SqliteDialect.h"
 
 #include "core/sql/SqlDialect.h"
+#include "server/storage/SqlIdentifier.h"
 
 namespace tessaro::server {
-
-namespace {
-
-QString quoted(const QString &name)
-{
-    QString n = name;
-    n.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + n + u'"';
-}
-
-}
 
 const SqliteDialect &SqliteDialect::instance()
 {
@@ -61,16 +51,16 @@ QString SqliteDialect::columnType(const QString &fieldDataType) const
 
 QString SqliteDialect::autoNumberKey(const QString &column) const
 {
-    return quoted(column) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    return quotedIdentifier(column) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
 QString SqliteDialect::stampTriggers(const QString &table, const QString &tombstones, const QStringList &keyColumns) const
 {
     QStringList keyCols, oldKeys, newMatch;
     for (const QString &k : keyColumns) {
-        keyCols << quoted(k);
-        oldKeys << QStringLiteral("OLD.%1").arg(quoted(k));
-        newMatch << QStringLiteral("%1 = NEW.%1").arg(quoted(k));
+        keyCols << quotedIdentifier(k);
+        oldKeys << QStringLiteral("OLD.%1").arg(quotedIdentifier(k));
+        newMatch << QStringLiteral("%1 = NEW.%1").arg(quotedIdentifier(k));
     }
     const QString now = localNowText();
     return QStringLiteral(
@@ -91,7 +81,7 @@ QString SqliteDialect::triggersQuery() const
 
 QString SqliteDialect::suspendTrigger(const QString &trigger, const QString &) const
 {
-    return QStringLiteral("DROP TRIGGER %1").arg(quoted(trigger));
+    return QStringLiteral("DROP TRIGGER %1").arg(quotedIdentifier(trigger));
 }
 
 QStringList SqliteDialect::catalogTables() const
